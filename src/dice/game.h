@@ -1,0 +1,53 @@
+// The dice game: the game in progress, the move loop, the computer player
+// and the game screen.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "store/records.h"
+
+struct DiceHand {
+    std::array<uint8_t, 6> Dice{}; // positions 1..6 at index 0..5; 0 = not dealt
+};
+
+struct GameState {
+    DiceHand ComputerDice;
+    DiceHand PlayerDice;
+    uint8_t RolledDie = 0;
+    uint8_t ComputerTotal = 0;
+    uint8_t PlayerTotal = 0;
+    Real48 CurrentBet;
+    bool PlayerWon = false;
+    bool ComputerWon = false;
+};
+
+extern GameState Game;
+
+void PlayGames();
+void DealHands();
+void RollDie();
+bool CheckInitialRoll();
+void EnterBet();
+void CheckForTwentyOne();
+void CheckMayContinue();
+void ShowNotice(const char* text);
+void ComputerExchange();
+
+// The game screen.
+void DrawGameScreen();
+// face 1..6, or 0 for an empty box.
+void DrawDieFace(int face, int column, int row);
+void DrawAllDice(bool full);
+void BlankAllDice();
+void ClearMessageLine();
+void DrawStatusArea();
+void DrawTimeBar();
+
+// The one random generator: a uniform whole number 0..bound-1. Seeded once
+// per run; tests replace the source.
+int RandomBelow(int bound);
+void SeedRandomFromClock();
+void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
+
+void ResetGameState();

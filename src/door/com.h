@@ -1,0 +1,54 @@
+// The serial port driver: the caller's line. On Linux the line is a
+// device (serial port, telnet socket or standard input and output); the
+// driver keeps the PC port's state so its meaning is unchanged.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+class LineDevice;
+}
+
+struct ComDriverState {
+    bool PortOpen = false;
+    uint16_t ComBase = 0;
+    uint8_t ComVector = 0;
+    uint8_t ComIrqMask = 0;
+    uint16_t PicBase = 0;
+    bool SecondPic = false;
+    uint16_t Divisor = 0;
+    uint8_t LineControl = 0;
+    uint8_t FifoControl = 0;
+    uint8_t RxRing[1024] = {};
+    uint16_t RxHead = 0;
+    uint16_t RxTail = 0;
+    bool CtsFlow = true;
+    bool XonXoffFlow = true;
+    bool XoffReceived = false;
+};
+
+extern ComDriverState Com;
+
+void ComOpen(int16_t port);
+void ComClose();
+void ComSetRate(int32_t rate);
+void ComSetLine(int dataBits, int parity, int stopBits);
+void ComSetParams(int32_t rate, int dataBits, int parity, int stopBits);
+void ComSetFifo(uint16_t level);
+bool ComByteReady();
+uint16_t ComReadByte();
+bool ComCarrier();
+void ComSendByte(uint8_t b);
+// Sends a whole text with the same flow control as ComSendByte, in as few
+// writes as the flow control allows.
+void ComSendText(std::string_view text);
+// Drains the device into the ring without blocking.
+void ComPoll();
+// Descriptor to wait on for the caller's bytes, or -1.
+int ComWaitFd();
+
+// The device under the line; the door layer picks it at start-up, tests
+// install a fake one. The driver does not own it.
+void ComAttachDevice(platform::LineDevice* device);
+platform::LineDevice* ComDevice();
+void ComReset();

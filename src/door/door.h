@@ -1,0 +1,99 @@
+// The door layer: the caller and the connection (DoorSession), output to
+// both screens, key input with its limits, the status line, the sysop
+// keys and the ends of the program.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The caller and the connection, filled at start-up.
+struct DoorSession {
+    std::string UserName;
+    std::string DoorTitle;
+    bool AnsiEnabled = true;
+    int16_t SecurityLevel = 0;
+    int32_t BaudRate = 0; // 0: local caller
+    int16_t MinutesLeft = 60;
+    int32_t LockedRate = 0;
+    std::string DropPath;
+    int16_t ComPort = 0;
+    int16_t NonstandardIrq = 0;
+    uint16_t StartHour = 0, StartMinute = 0, StartSecond = 0, StartHundredth = 0;
+    // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet; -1 not given)
+    // and the comm or socket handle the BBS passed.
+    int CommType = -1;
+    int CommHandle = -1;
+    // Set by the "/L" parameter: the sysop logged on at the console.
+    bool LocalLogon = false;
+};
+
+extern DoorSession Session;
+
+// Ending the program. Every end the door decides unwinds to the entry
+// point, which runs DoorExit once and returns the exit code.
+struct ProgramEnd {
+    int ExitCode;
+};
+[[noreturn]] void EndProgram(int exitCode);
+// A fatal run-time I/O error: names the operation, the file and the DOS
+// error on the local screen, then ends with the DOS error number.
+[[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file);
+
+// Start-up (command line, configuration, drop file or local logon, port,
+// status line). Ends the program on a failure.
+void DoorStartUp(const std::vector<std::string>& args);
+// Plain local console output for start-up messages (local screen only).
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLn(std::string_view text);
+// Two BELs, the message and a line end, then the end with exit code 0.
+[[noreturn]] void StartUpFailure(std::string_view message);
+std::string UpperCaseText(std::string_view text);
+// Free-format number read: skips blanks/tabs; false when the run is not a
+// whole number with an optional sign. An empty text reads as 0.
+bool ReadFreeNumber(std::string_view line, int32_t& value);
+
+// Output.
+void DoorPrint(std::string_view text);
+void DoorPrintLn(std::string_view text);
+void DoorSetColor(int foreground, int background);
+int DoorForeground();
+int DoorBackground();
+void DoorClearScreen();
+void DoorGotoXY(int column, int row);
+std::string AnsiColorSequence(uint8_t attr);
+void HideCursor();
+void ShowCursor();
+// Local interpreter, one character at a time (exposed for chat and tests).
+void LocalAnsiChar(uint8_t c);
+// Writes a text straight to the local screen in the current attribute
+// (local-only texts; no interpreter, nothing to the caller).
+void LocalWrite(std::string_view text);
+void LocalWriteLn(std::string_view text);
+uint8_t CurrentAttr();
+void SetCurrentAttr(uint8_t attr);
+
+// Input and limits.
+uint8_t DoorReadKey();
+uint8_t ReadLocalKey();
+int16_t TimeUsed();
+int16_t TimeLeft();
+int WaitRemoteByte(int seconds);
+bool DetectAnsi();
+void DoorExit();
+// Seconds of the day now (hundredths ignored).
+int32_t SecondsOfDay();
+
+// Status line and sysop keys.
+void DrawStatusLine(bool clear);
+extern bool StatusHelpShown;
+// Carries out a sysop command (extended key code).
+void SysopCommand(uint8_t code);
+
+// Chat and the shell (F10, Alt-D).
+extern bool ChatActive;
+void ChatMode();
+void DropToDos();
+
+// Resets every piece of door state to its start value (tests).
+void ResetDoorState();

@@ -1,0 +1,155 @@
+// Key input with the time, inactivity and carrier limits; time keeping;
+// the timed wait for a caller's byte; the exit procedure.
+#include <array>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "door/multitask.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace {
+bool gExitDone = false;
+
+// The longest the idle pass blocks, so idle minutes and the time limit
+// are still checked.
+constexpr int kIdleWaitMs = 1000;
+
+int32_t Elapsed(int32_t then) {
+    int32_t now = SecondsOfDay();
+    int32_t d = now - then;
+    if (now < then) d += 86400;
+    return d;
+}
+
+bool LocalKeyWaiting() {
+    auto& kb = platform::TheKeyboard();
+    return kb.Present() && kb.KeyPressed();
+}
+
+[[noreturn]] void LimitEnd(const char* message, bool pause) {
+    DoorGotoXY(1, 23);
+    DoorSetColor(14, 0);
+    DoorPrintLn("");
+    DoorPrintLn(message);
+    if (pause) platform::TheClock().Delay(1000);
+    EndProgram(0);
+}
+
+void CheckStopRequest() {
+    if (platform::StopRequested()) EndProgram(0);
+}
+
+// Blocks until a key or a byte from the caller may be there, or the
+// timeout passes.
+void WaitForInput(int ms) {
+    platform::FlushView();
+    std::array<int, 2> fds = {platform::TheKeyboard().Present() ? platform::TheKeyboard().Fd() : -1,
+                              Session.BaudRate != 0 ? ComWaitFd() : -1};
+    platform::TheClock().WaitReadable(fds, ms);
+}
+
+void IdlePass(int32_t& idleMark, int& idleMinutes) {
+    CheckStopRequest();
+    if (Elapsed(idleMark) > 60) {
+        DrawStatusLine(false);
+        idleMark = SecondsOfDay();
+        if (++idleMinutes >= 3) LimitEnd("Keyboard input time has expired!", true);
+    }
+    if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", true);
+    if (MultitaskerKind != 0) ReleaseTimeSlice();
+    WaitForInput(kIdleWaitMs);
+}
+
+[[noreturn]] void CarrierLost() { LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false); }
+} // namespace
+
+int32_t SecondsOfDay() {
+    platform::DateTime t = platform::TheClock().Now();
+    return t.Hour * 3600 + t.Minute * 60 + t.Second;
+}
+
+int16_t TimeUsed() {
+    int32_t start = Session.StartHour * 3600 + Session.StartMinute * 60 + Session.StartSecond;
+    return static_cast<int16_t>(Elapsed(start) / 60);
+}
+
+int16_t TimeLeft() { return static_cast<int16_t>(Session.MinutesLeft - TimeUsed()); }
+
+uint8_t ReadLocalKey() {
+    auto& kb = platform::TheKeyboard();
+    uint8_t k = kb.ReadKey();
+    if (k != 0) return k;
+    SysopCommand(kb.ReadKey());
+    return 0;
+}
+
+uint8_t DoorReadKey() {
+    for (;;) {
+        int32_t idleMark = SecondsOfDay();
+        DrawStatusLine(false);
+        int idleMinutes = 0;
+        if (Session.BaudRate == 0) {
+            while (!LocalKeyWaiting()) IdlePass(idleMark, idleMinutes);
+            uint8_t k = ReadLocalKey();
+            if (k != 0) return k;
+            continue;
+        }
+        if (!ComCarrier()) CarrierLost();
+        while (!LocalKeyWaiting() && !ComByteReady()) {
+            IdlePass(idleMark, idleMinutes);
+            // A caller who hangs up at a prompt ends the visit at once.
+            if (!ComCarrier()) CarrierLost();
+        }
+        if (LocalKeyWaiting()) {
+            uint8_t k = ReadLocalKey();
+            if (k != 0) return k;
+            continue;
+        }
+        return static_cast<uint8_t>(ComReadByte());
+    }
+}
+
+int WaitRemoteByte(int seconds) {
+    int32_t remaining = 18 * seconds;
+    uint16_t last = platform::TickCount();
+    for (;;) {
+        if (!ComCarrier()) EndProgram(0);
+        if (ComByteReady()) return ComReadByte();
+        uint16_t now = platform::TickCount();
+        if (now != last) {
+            remaining -= static_cast<uint16_t>(now - last);
+            last = now;
+            if (remaining <= 0) return -1;
+        }
+        platform::FlushView();
+        int fd = ComWaitFd();
+        platform::TheClock().WaitReadable({&fd, 1}, 10);
+    }
+}
+
+bool DetectAnsi() {
+    if (Session.BaudRate == 0) return true;
+    while (ComCarrier() && ComByteReady()) ComReadByte();
+    DoorPrint("\x1b[6n\b \b\b \b\b \b\b \b");
+    int b = WaitRemoteByte(Session.BaudRate < 2400 ? 6 : 3);
+    if (b != 27) return false;
+    while (WaitRemoteByte(1) != -1) {
+    }
+    return true;
+}
+
+void DoorExit() {
+    if (gExitDone) return;
+    gExitDone = true;
+    DoorSetColor(7, 0);
+    ComClose();
+    SetCurrentAttr(7);
+    auto& scr = platform::TheScreen();
+    for (int r = 24; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) scr.SetCell(c, r, ' ', 7);
+}
+
+void ResetInputState() { gExitDone = false; }

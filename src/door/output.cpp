@@ -1,0 +1,229 @@
+// Output to both screens: the local ANSI interpreter and the caller's line.
+#include <string>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "platform/screen.h"
+
+namespace {
+uint8_t gAttr = 7;
+std::string gEscape; // the sequence collected so far
+int gSavedRow = 1, gSavedCol = 1;
+bool gShapeKnown = false;
+uint16_t gShape = 0;
+
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const char* kFore[8] = {";30", ";34", ";32", ";36", ";31", ";35", ";33", ";37"};
+constexpr const char* kBack[8] = {";40", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
+
+platform::LocalScreen& Scr() { return platform::TheScreen(); }
+
+void Plain(uint8_t c) { Scr().PutChar(c, gAttr); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a run of digits from the front of s (0 when empty) and removes it.
+int TakeNumber(std::string& s) {
+    std::size_t i = 0;
+    long v = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        if (v < 100000) v = v * 10 + (s[i] - '0');
+        ++i;
+    }
+    s.erase(0, i);
+    return static_cast<int>(v);
+}
+
+void MoveBy(int dc, int dr) { Scr().GotoXY(Scr().WhereX() + dc, Scr().WhereY() + dr); }
+
+void ApplyAttribute(int p) {
+    if (p == 0) gAttr = 7;
+    else if (p == 1) gAttr |= 0x08;
+    else if (p == 5) gAttr |= 0x80;
+    else if (p >= 30 && p <= 37) gAttr = static_cast<uint8_t>((gAttr & ~0x07) | kAnsiToPc[p - 30]);
+    else if (p >= 40 && p <= 47)
+        gAttr = static_cast<uint8_t>((gAttr & ~0x70) | (kAnsiToPc[p - 40] << 4));
+}
+
+void EndSequence(char f) {
+    std::string s = gEscape.substr(2);
+    s += f;
+    gEscape.clear();
+    switch (f) {
+    case 'A': MoveBy(0, -TakeNumber(s)); break;
+    case 'B': MoveBy(0, TakeNumber(s)); break;
+    case 'C': MoveBy(TakeNumber(s), 0); break;
+    case 'D': MoveBy(-TakeNumber(s), 0); break;
+    case 'H':
+    case 'F': {
+        int row = TakeNumber(s);
+        if (!s.empty() && s[0] == ';') {
+            s.erase(0, 1);
+            if (!s.empty() && IsDigit(s[0])) Scr().GotoXY(TakeNumber(s), row);
+        } else {
+            Scr().GotoXY(1, row);
+        }
+        break;
+    }
+    case 'J':
+        if (TakeNumber(s) == 2) Scr().ClearWindow(gAttr);
+        break;
+    case 'm':
+        for (;;) {
+            ApplyAttribute(TakeNumber(s));
+            if (!s.empty() && s[0] == ';') s.erase(0, 1);
+            else break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void SendRemote(std::string_view text) {
+    if (Session.BaudRate != 0) ComSendText(text);
+}
+} // namespace
+
+uint8_t CurrentAttr() { return gAttr; }
+void SetCurrentAttr(uint8_t attr) { gAttr = attr; }
+
+void LocalAnsiChar(uint8_t c) {
+    if (gEscape.empty()) {
+        switch (c) {
+        case 0: return;
+        case 8:
+        case 127:
+            if (Scr().WhereX() != 1) {
+                Plain(8);
+                Plain(' ');
+                Plain(8);
+            }
+            return;
+        case 9:
+            do Plain(' ');
+            while ((Scr().WhereX() - 1) % 8 != 0);
+            return;
+        case 12: Scr().ClearWindow(gAttr); return;
+        case 27: gEscape.assign(1, '\x1b'); return;
+        default: Plain(c); return;
+        }
+    }
+    if (gEscape.size() == 1) {
+        if (c == '[') {
+            gEscape += '[';
+        } else if (c == 27) {
+            Plain(27);
+        } else {
+            Plain(27);
+            Plain(c);
+            gEscape.clear();
+        }
+        return;
+    }
+    if (gEscape.size() == 2) {
+        gEscape.clear();
+        switch (c) {
+        case 's':
+            gSavedRow = Scr().WhereY();
+            gSavedCol = Scr().WhereX();
+            break;
+        case 'u': Scr().GotoXY(gSavedCol, gSavedRow); break;
+        case 'K': Scr().ClearToEol(gAttr); break;
+        case 'H':
+        case 'F': Scr().GotoXY(1, 1); break;
+        case 'A': MoveBy(0, -1); break;
+        case 'B': MoveBy(0, 1); break;
+        case 'C': MoveBy(1, 0); break;
+        case 'D': MoveBy(-1, 0); break;
+        default:
+            if (IsDigit(static_cast<char>(c))) gEscape = std::string("\x1b[") + static_cast<char>(c);
+            break;
+        }
+        return;
+    }
+    if (IsDigit(static_cast<char>(c)) || c == ';') {
+        if (gEscape.size() < 255) gEscape += static_cast<char>(c);
+        return;
+    }
+    EndSequence(static_cast<char>(c));
+}
+
+void DoorPrint(std::string_view text) {
+    for (char c : text) LocalAnsiChar(static_cast<uint8_t>(c));
+    SendRemote(text);
+}
+
+void DoorPrintLn(std::string_view text) {
+    DoorPrint(text);
+    uint8_t saved = gAttr;
+    DoorSetColor(7, 0);
+    LocalAnsiChar(13);
+    LocalAnsiChar(10);
+    SendRemote("\r\n");
+    DoorSetColor(saved & 15, saved >> 4);
+}
+
+std::string AnsiColorSequence(uint8_t attr) {
+    std::string s = "\x1b[0";
+    if (attr & 0x80) s += ";5";
+    if (attr & 0x08) s += ";1";
+    s += kFore[attr & 7];
+    s += kBack[(attr >> 4) & 7];
+    s += 'm';
+    return s;
+}
+
+void DoorSetColor(int foreground, int background) {
+    if (!Session.AnsiEnabled) return;
+    uint8_t attr = static_cast<uint8_t>((foreground | (background * 16)) & 0xFF);
+    std::string seq = AnsiColorSequence(attr);
+    for (char c : seq) LocalAnsiChar(static_cast<uint8_t>(c));
+    SendRemote(seq);
+}
+
+int DoorForeground() { return gAttr & 15; }
+int DoorBackground() { return gAttr >> 4; }
+
+void DoorClearScreen() {
+    DoorPrint(Session.AnsiEnabled ? "\x1b[2J" : "\f");
+    DrawStatusLine(false);
+}
+
+void DoorGotoXY(int column, int row) {
+    if (!Session.AnsiEnabled) return;
+    DoorPrint("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void HideCursor() {
+    if (!gShapeKnown) {
+        gShape = Scr().CursorShape();
+        gShapeKnown = true;
+    }
+    Scr().SetCursorShape(0x2000);
+}
+
+void ShowCursor() {
+    if (!gShapeKnown) {
+        gShape = Scr().CursorShape();
+        gShapeKnown = true;
+    }
+    Scr().SetCursorShape(gShape);
+}
+
+void LocalWrite(std::string_view text) {
+    for (char c : text) Plain(static_cast<uint8_t>(c));
+}
+
+void LocalWriteLn(std::string_view text) {
+    LocalWrite(text);
+    Plain(13);
+    Plain(10);
+}
+
+void ResetOutputState() {
+    gAttr = 7;
+    gEscape.clear();
+    gSavedRow = gSavedCol = 1;
+    gShapeKnown = false;
+    gShape = 0;
+}

@@ -1,0 +1,162 @@
+// Start-up: the command line, the configuration file, the local logon,
+// the caller's line and the local screen; the ends of the program.
+#include <string>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "door/dropfile.h"
+#include "door/line_open.h"
+#include "door/multitask.h"
+#include "door/textfile.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+DoorSession Session;
+bool ChatActive = false;
+
+void ResetOutputState();
+void ResetInputState();
+
+[[noreturn]] void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+
+namespace {
+const char* DosErrorText(int code) {
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Path not found";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 6: return "Invalid file handle";
+    case 80: return "File exists";
+    case 100: return "Disk read error";
+    case 101: return "Disk write error";
+    default: return "I/O error";
+    }
+}
+} // namespace
+
+[[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file) {
+    std::string msg = "Runtime error " + std::to_string(dosError) + ": " + DosErrorText(dosError) +
+                      " (" + std::string(operation) + " " + std::string(file) + ")";
+    SetCurrentAttr(7);
+    platform::TheScreen().SetWindow(1, 23);
+    ConsoleWriteLn("");
+    ConsoleWriteLn(msg);
+    EndProgram(dosError);
+}
+
+void ConsoleWrite(std::string_view text) {
+    LocalWrite(text);
+    platform::EchoConsole(text);
+}
+
+void ConsoleWriteLn(std::string_view text) {
+    ConsoleWrite(text);
+    ConsoleWrite("\r\n");
+}
+
+[[noreturn]] void StartUpFailure(std::string_view message) {
+    ConsoleWrite("\a\a");
+    ConsoleWriteLn(message);
+    EndProgram(0);
+}
+
+std::string UpperCaseText(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool ReadFreeNumber(std::string_view line, int32_t& value) {
+    TextReader r{std::string(line)};
+    return r.ReadNumber(value);
+}
+
+namespace {
+// Pascal's Val for parameter 2: a number with an optional sign, else 0.
+int32_t ParameterNumber(const std::string& text) {
+    int32_t v = 0;
+    return ParseWholeNumber(text, v) ? v : 0;
+}
+
+void LocalLogon() {
+    Session.LocalLogon = true;
+    ConsoleWriteLn("\xfe Local Logon");
+    auto& kb = platform::TheKeyboard();
+    do {
+        ConsoleWrite("\xfe Please enter your name: ");
+        std::string name;
+        if (!kb.ReadLine(name, 255)) {
+            ConsoleWriteLn("");
+            EndProgram(0);
+        }
+        Session.UserName = name;
+    } while (Session.UserName.empty());
+}
+
+void ReadConfiguration(const std::vector<std::string>& args) {
+    if (args.empty()) StartUpFailure("\xfe ERROR: Config file name not specified on command line!");
+    const std::string& name = args[0];
+    std::string content;
+    if (platform::ReadWhole(name, content) != 0)
+        StartUpFailure("\xfe ERROR: Unable to open file '" + name + "'!");
+    TextReader r(content);
+    std::string bbsType = r.ReadLine();
+    Session.DropPath = r.ReadLine();
+    r.ReadLine();
+    r.ReadLine();
+    int32_t locked = 0;
+    if (!r.ReadNumber(locked))
+        StartUpFailure("\xfe Error in configuration file '" + name + "'!");
+    Session.LockedRate = locked;
+
+    if (args.size() >= 2 && UpperCaseText(args[1]) == "/L") {
+        LocalLogon();
+        return;
+    }
+    if (Session.DropPath.empty() || Session.DropPath.back() != '\\') Session.DropPath += '\\';
+    std::string type = UpperCaseText(bbsType);
+    if (!ReadDropFileOfType(type))
+        StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
+    if (Session.LockedRate != 0)
+        ConsoleWriteLn("\xfe Serial port locked at: " + std::to_string(Session.LockedRate));
+}
+} // namespace
+
+void DoorStartUp(const std::vector<std::string>& args) {
+    DetectMultitasker();
+    ReadConfiguration(args);
+    if (args.size() >= 2) {
+        int32_t irq = ParameterNumber(args[1]);
+        if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
+        Session.NonstandardIrq = static_cast<int16_t>(irq);
+    }
+    OpenCallerLine();
+    ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
+    platform::DateTime t = platform::TheClock().Now();
+    Session.StartHour = static_cast<uint16_t>(t.Hour);
+    Session.StartMinute = static_cast<uint16_t>(t.Minute);
+    Session.StartSecond = static_cast<uint16_t>(t.Second);
+    Session.StartHundredth = static_cast<uint16_t>(t.Hundredth);
+    auto& scr = platform::TheScreen();
+    SetCurrentAttr(7);
+    scr.SetWindow(1, 25);
+    scr.ClearWindow(7);
+    scr.SetWindow(1, 23);
+    DrawStatusLine(true);
+}
+
+void ResetDoorState() {
+    Session = DoorSession{};
+    ChatActive = false;
+    StatusHelpShown = false;
+    ResetOutputState();
+    ResetInputState();
+    ComReset();
+    platform::TheScreen().Reset();
+    platform::ClearStop();
+}

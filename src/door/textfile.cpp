@@ -1,0 +1,47 @@
+#include "door/textfile.h"
+
+namespace {
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+} // namespace
+
+std::string TextReader::ReadLine() {
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && !IsLineEnd(data_[pos_])) ++pos_;
+    std::string line = data_.substr(start, pos_ - start);
+    if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
+    if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
+    if (line.size() > 255) line.resize(255);
+    return line;
+}
+
+bool TextReader::ReadNumber(int32_t& value) {
+    while (pos_ < data_.size() &&
+           (data_[pos_] == ' ' || data_[pos_] == '\t' || IsLineEnd(data_[pos_])))
+        ++pos_;
+    if (pos_ >= data_.size()) {
+        value = 0;
+        return true;
+    }
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != '\t' &&
+           !IsLineEnd(data_[pos_]))
+        ++pos_;
+    bool ok = ParseWholeNumber(std::string_view(data_).substr(start, pos_ - start), value);
+    ReadLine();
+    return ok;
+}
+
+bool ParseWholeNumber(std::string_view text, int32_t& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size()) return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 0xFFFFFFFFLL) return false;
+    }
+    value = static_cast<int32_t>(static_cast<uint32_t>(negative ? -v : v));
+    return true;
+}

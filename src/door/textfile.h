@@ -1,0 +1,29 @@
+// Reading DOS text files line by line, as the configuration and drop
+// files are read: CR LF or LF line ends, free-format numbers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TextReader {
+  public:
+    explicit TextReader(std::string content) : data_(std::move(content)) {}
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // The rest of the current line (at most 255 characters kept); moves to
+    // the next line. At the end of the file the text is empty.
+    std::string ReadLine();
+    // Skips blanks, tabs and line ends, reads a whole number with an
+    // optional sign up to the next blank, tab or line end, then skips the
+    // rest of its line. At the end of the file the number is 0. False when
+    // the run is not a whole number.
+    bool ReadNumber(int32_t& value);
+    // Skips one line.
+    void SkipLine() { ReadLine(); }
+
+  private:
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// A whole number with an optional sign: the full text must be one.
+bool ParseWholeNumber(std::string_view text, int32_t& value);

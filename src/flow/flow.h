@@ -1,0 +1,28 @@
+// The visit from start-up to exit: the ANSI gate, loading, the main and
+// closing menus, the end-of-visit bookkeeping and the closing screen; the
+// sysop menu and the door information block.
+#pragma once
+#include <string>
+#include <vector>
+
+extern bool MayPlay;
+extern bool SysopAccess;
+
+extern const char* const ProgramName; // "Pipstack"
+extern const char* const ProgramVersion; // "v1.0"
+extern const char* const BuildDate; // "03/01/95"
+
+// The whole program after the door layer's start-up; returns the exit code.
+int RunProgram();
+void RequireAnsi();
+void LoadAtStart();
+void MainMenu();
+void ClosingMenu();
+void ClosingScreen();
+void SysopMenu();
+void ShowDoorInfo();
+
+// Seeds the game's one random generator (once per run).
+void SeedRandom();
+
+void ResetFlowState();

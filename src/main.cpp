@@ -1,0 +1,24 @@
+// Pipstack: the door's entry point. Starts the door layer and runs the
+// visit; every end comes back here so the exit procedure runs once and
+// the terminal is given back.
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "flow/flow.h"
+#include "platform/linux.h"
+
+int main(int argc, char** argv) {
+    platform::InstallLinuxPlatform();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int code = 0;
+    try {
+        DoorStartUp(args);
+        code = RunProgram();
+    } catch (const ProgramEnd& end) {
+        code = end.ExitCode;
+    }
+    DoorExit();
+    platform::RestoreLinuxPlatform();
+    return code;
+}

@@ -1,0 +1,20 @@
+// Plain local console output (start-up messages) and the stop request
+// that a termination signal leaves for the key wait.
+#pragma once
+#include <string_view>
+
+namespace platform {
+
+// Where console text goes besides the local screen: standard output as
+// UTF-8 when no view shows the screen. Null: nowhere else.
+using ConsoleEcho = void (*)(std::string_view cp437);
+void SetConsoleEcho(ConsoleEcho echo);
+void EchoConsole(std::string_view cp437);
+
+// Set from a signal handler (SIGTERM, SIGHUP, SIGINT); the key wait ends
+// the program when it sees it.
+bool StopRequested();
+void RequestStop();
+void ClearStop();
+
+} // namespace platform

@@ -1,0 +1,185 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+struct Fd {
+    int fd;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Close() {
+        int rc = ::close(fd);
+        fd = -1;
+        return rc;
+    }
+};
+} // namespace
+
+int DosErrorFromErrno(int err) {
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return DosFileNotFound;
+    case ENOTDIR: return DosPathNotFound;
+    case EMFILE:
+    case ENFILE: return DosTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return DosAccessDenied;
+    case EBADF: return DosBadHandle;
+    case EEXIST: return DosFileExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DosWriteError;
+    default: return DosReadError;
+    }
+}
+
+std::string HostPath(const std::string& name) {
+    std::string p = name;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+bool PathExists(const std::string& name) {
+    if (name.empty()) return false;
+    struct stat st;
+    return ::stat(HostPath(name).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& name) {
+    struct stat st;
+    return !name.empty() && ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int MakeDirectory(const std::string& name) {
+    return ::mkdir(HostPath(name).c_str(), 0777) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int RemoveFile(const std::string& name) {
+    return ::unlink(HostPath(name).c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+int FileSize(const std::string& name, uint64_t& size) {
+    struct stat st;
+    if (::stat(HostPath(name).c_str(), &st) != 0) return DosErrorFromErrno(errno);
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+bool CanOpenForReading(const std::string& name) {
+    if (name.empty()) return false;
+    Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return false;
+    struct stat st;
+    return ::fstat(f.fd, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
+             std::size_t& got) {
+    got = 0;
+    Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return DosErrorFromErrno(errno);
+    auto* p = static_cast<char*>(buf);
+    while (got < n) {
+        ssize_t r = ::pread(f.fd, p + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno == EISDIR ? DosAccessDenied : DosReadError;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    if (f.Close() != 0) return DosReadError;
+    return 0;
+}
+
+int ReadExact(const std::string& name, uint64_t offset, void* buf, std::size_t n) {
+    std::size_t got = 0;
+    int rc = ReadSome(name, offset, buf, n, got);
+    if (rc != 0) return rc;
+    return got == n ? 0 : DosReadError;
+}
+
+namespace {
+int WriteAll(int fd, uint64_t offset, const void* buf, std::size_t n) {
+    auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno == EBADF ? DosBadHandle : DosWriteError;
+        }
+        if (w == 0) return DosWriteError;
+        done += static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+} // namespace
+
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n,
+            bool create) {
+    int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
+    Fd f(::open(HostPath(name).c_str(), flags, 0666));
+    if (f.fd < 0) return DosErrorFromErrno(errno);
+    int rc = WriteAll(f.fd, offset, buf, n);
+    if (rc != 0) return rc;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
+int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (f.fd < 0) return DosErrorFromErrno(errno);
+    int rc = WriteAll(f.fd, 0, buf, n);
+    if (rc != 0) return rc;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
+int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (f.fd < 0) return DosErrorFromErrno(errno);
+    int rc = WriteAll(f.fd, 0, buf, n);
+    if (rc != 0) return rc;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
+int ReadWhole(const std::string& name, std::string& out) {
+    out.clear();
+    Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return DosErrorFromErrno(errno);
+    char buf[4096];
+    for (;;) {
+        ssize_t r = ::read(f.fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno == EISDIR ? DosAccessDenied : DosReadError;
+        }
+        if (r == 0) break;
+        out.append(buf, static_cast<std::size_t>(r));
+    }
+    return 0;
+}
+
+std::string CurrentDirectory() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return {};
+    return buf;
+}
+
+int ChangeDirectory(const std::string& dir) {
+    return ::chdir(HostPath(dir).c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+} // namespace platform

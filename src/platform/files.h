@@ -1,0 +1,51 @@
+// File access for the door and the game. Names may use "\" as the
+// directory separator, as the door's own texts spell them; it is turned
+// into "/" here. Failures come back as DOS error numbers (0 = success):
+// 2 file not found, 3 path not found, 4 too many open files, 5 access
+// denied, 6 bad handle, 80 file exists, 100 disk read error (short read),
+// 101 disk write error (short write or full disk).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr int DosFileNotFound = 2;
+constexpr int DosPathNotFound = 3;
+constexpr int DosTooManyFiles = 4;
+constexpr int DosAccessDenied = 5;
+constexpr int DosBadHandle = 6;
+constexpr int DosFileExists = 80;
+constexpr int DosReadError = 100;
+constexpr int DosWriteError = 101;
+
+int DosErrorFromErrno(int err);
+std::string HostPath(const std::string& name);
+
+bool PathExists(const std::string& name);
+bool IsDirectory(const std::string& name);
+int MakeDirectory(const std::string& name);
+int RemoveFile(const std::string& name);
+// Size in bytes.
+int FileSize(const std::string& name, uint64_t& size);
+// Can the file be opened for reading?
+bool CanOpenForReading(const std::string& name);
+// Reads exactly n bytes at offset; fewer bytes is DosReadError.
+int ReadExact(const std::string& name, uint64_t offset, void* buf, std::size_t n);
+// Reads up to n bytes at offset; got tells how many.
+int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n, std::size_t& got);
+// Writes n bytes at offset of an existing file (create: make it when missing).
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n,
+            bool create = false);
+// Creates (or truncates) the file with the given content.
+int WriteWhole(const std::string& name, const void* buf, std::size_t n);
+// Creates the file with the content only when it does not exist yet.
+int CreateExclusive(const std::string& name, const void* buf, std::size_t n);
+// Whole content of a file.
+int ReadWhole(const std::string& name, std::string& out);
+// Current directory and changing it.
+std::string CurrentDirectory();
+int ChangeDirectory(const std::string& dir);
+
+} // namespace platform

@@ -1,0 +1,30 @@
+// The device under the caller's line: a serial port, a telnet socket or
+// standard input and output. The Com driver of the door layer sits on it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+class LineDevice {
+  public:
+    virtual ~LineDevice() = default;
+    // Reads what is there without blocking. Returns the count read, 0 when
+    // nothing is waiting, -1 when the other side has gone.
+    virtual int Read(uint8_t* buf, std::size_t max) = 0;
+    // Writes without blocking for long. Returns the count accepted (may be
+    // partial), or -1 when the line is gone.
+    virtual int Write(const uint8_t* buf, std::size_t n) = 0;
+    // Carrier detect: the caller is still connected.
+    virtual bool Carrier() = 0;
+    // Clear to send (hardware flow control); true where there is none.
+    virtual bool ClearToSend() { return true; }
+    // Programs the line rate (bits per second); ignored where meaningless.
+    virtual void SetRate(int32_t) {}
+    // Descriptor to wait on, or -1.
+    virtual int Fd() = 0;
+    // Ends the use of the line; a serial line keeps DTR raised.
+    virtual void Close() = 0;
+};
+
+} // namespace platform

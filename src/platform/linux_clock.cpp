@@ -1,0 +1,53 @@
+#include "platform/linux_clock.h"
+
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <sys/time.h>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+DateTime SystemClock::Now() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    DateTime d;
+    d.Year = tm.tm_year + 1900;
+    d.Month = tm.tm_mon + 1;
+    d.Day = tm.tm_mday;
+    d.Hour = tm.tm_hour;
+    d.Minute = tm.tm_min;
+    d.Second = tm.tm_sec;
+    d.Hundredth = static_cast<int>(ts.tv_nsec / 10000000);
+    return d;
+}
+
+uint64_t SystemClock::Millis() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
+
+void SystemClock::Delay(uint32_t ms) {
+    // What was drawn before a pause is to be seen during it.
+    FlushView();
+    struct timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&req, &req) != 0 && errno == EINTR) {
+        if (StopRequested()) return;
+    }
+}
+
+void SystemClock::WaitReadable(std::span<const int> fds, int ms) {
+    pollfd p[4];
+    nfds_t n = 0;
+    for (int fd : fds)
+        if (fd >= 0 && n < 4) p[n++] = pollfd{fd, POLLIN, 0};
+    ::poll(p, n, ms); // EINTR from a signal simply ends the wait early
+}
+
+} // namespace platform

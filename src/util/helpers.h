@@ -1,0 +1,36 @@
+// Text, number, prompt and hot-key helpers over the door layer.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Files.
+bool FileExists(const std::string& name);
+bool DirExists(const std::string& path);
+void DeleteIfExists(const std::string& name); // failure to erase is fatal
+
+// Output.
+void NewLine();
+void BlankLines(int count);
+void PrintRepeated(std::string_view text, int count);
+void PrintLnRepeated(std::string_view text, int count);
+void ResetScreen();
+void TitleBar(std::string_view text);
+void PausePrompt();
+
+// Conversions and formatting.
+std::string IntToText(int32_t value);
+std::string RealToText(double value, int base = 10);
+int32_t TextToInt(std::string_view text);
+double TextToReal(std::string_view text);
+void AddCommas(std::string& text);
+// Whole-number text with thousands separators (RealToText, then AddCommas).
+std::string PointsText(double value);
+std::string PadLeft(std::string_view text, int width);
+std::string CentreText(std::string_view text);
+std::string UpperCase(std::string_view text);
+
+// Input.
+void InputLine(std::string& text, int maximum);
+void GetHotkey(uint8_t& key, std::string_view allowed);
+uint8_t GetHotkey(std::string_view allowed);

@@ -1,0 +1,203 @@
+#include "support/fakes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "flow/flow.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace fake {
+
+void FakeClock::SetNow(int year, int month, int day, int hour, int minute, int second) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    base_ = static_cast<int64_t>(timegm(&tm)) - static_cast<int64_t>(ms_ / 1000);
+}
+
+platform::DateTime FakeClock::Now() {
+    time_t t = static_cast<time_t>(base_ + static_cast<int64_t>(ms_ / 1000));
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    platform::DateTime d;
+    d.Year = tm.tm_year + 1900;
+    d.Month = tm.tm_mon + 1;
+    d.Day = tm.tm_mday;
+    d.Hour = tm.tm_hour;
+    d.Minute = tm.tm_min;
+    d.Second = tm.tm_sec;
+    d.Hundredth = static_cast<int>((ms_ % 1000) / 10);
+    return d;
+}
+
+void FakeClock::Delay(uint32_t ms) {
+    DelayedMs += ms;
+    ms_ += ms;
+}
+
+void FakeClock::Advance(uint64_t ms) { ms_ += ms; }
+
+void FakeClock::WaitReadable(std::span<const int>, int ms) {
+    uint64_t until = ms_ + static_cast<uint64_t>(std::max(ms, 0));
+    for (auto& source : Sources) {
+        auto at = source();
+        if (at && *at < until) until = std::max(*at, ms_);
+    }
+    ms_ = until;
+}
+
+bool ScriptedKeyboard::KeyPressed() { return !keys_.empty() && keys_.front().At <= clock_.Millis(); }
+
+uint8_t ScriptedKeyboard::ReadKey() {
+    if (keys_.empty()) {
+        ADD_FAILURE() << "the door read a local key but the script has none left";
+        throw ProgramEnd{-99};
+    }
+    TimedByte k = keys_.front();
+    keys_.pop_front();
+    if (k.At > clock_.Millis()) clock_.Advance(k.At - clock_.Millis());
+    return k.Byte;
+}
+
+bool ScriptedKeyboard::ReadLine(std::string& line, std::size_t max) {
+    line.clear();
+    while (!keys_.empty()) {
+        uint8_t k = ReadKey();
+        if (k == 13) return true;
+        if (line.size() < max) line += static_cast<char>(k);
+    }
+    return !line.empty();
+}
+
+void ScriptedKeyboard::Type(const std::string& keys, uint64_t afterMs) {
+    uint64_t at = clock_.Millis() + afterMs;
+    if (!keys_.empty()) at = std::max(at, keys_.back().At);
+    for (char c : keys) keys_.push_back({at, static_cast<uint8_t>(c)});
+}
+
+void ScriptedKeyboard::Extended(uint8_t code, uint64_t afterMs) {
+    Type(std::string(1, '\0') + static_cast<char>(code), afterMs);
+}
+
+std::optional<uint64_t> ScriptedKeyboard::NextAt() const {
+    if (keys_.empty() || !present) return std::nullopt;
+    return keys_.front().At;
+}
+
+int FakeLine::Read(uint8_t* buf, std::size_t max) {
+    if (!carrier && in_.empty()) return -1;
+    std::size_t n = 0;
+    while (n < max && !in_.empty() && in_.front().At <= clock_.Millis()) {
+        buf[n++] = in_.front().Byte;
+        in_.pop_front();
+    }
+    return static_cast<int>(n);
+}
+
+int FakeLine::Write(const uint8_t* buf, std::size_t n) {
+    if (!carrier) return -1;
+    ++writes;
+    output.append(reinterpret_cast<const char*>(buf), n);
+    return static_cast<int>(n);
+}
+
+void FakeLine::Send(const std::string& bytes, uint64_t afterMs) {
+    uint64_t at = clock_.Millis() + afterMs;
+    if (!in_.empty()) at = std::max(at, in_.back().At);
+    for (char c : bytes) in_.push_back({at, static_cast<uint8_t>(c)});
+}
+
+std::optional<uint64_t> FakeLine::NextAt() const {
+    if (in_.empty()) return std::nullopt;
+    return in_.front().At;
+}
+
+void ResetAllState() {
+    ResetDoorState();
+    ResetFlowState();
+}
+
+void DoorTest::SetUp() {
+    oldDir = std::filesystem::current_path().string();
+    char tmpl[] = "/tmp/pipstack-test-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    dir = made;
+    std::filesystem::current_path(dir);
+    clock.SetNow(2026, 12, 13, 12, 0, 0);
+    clock.Sources = {[this] { return keys.NextAt(); }, [this] { return line.NextAt(); }};
+    platform::SetClock(&clock);
+    platform::SetKeyboard(&keys);
+    platform::SetView(nullptr);
+    platform::SetConsoleEcho(nullptr);
+    ResetAllState();
+}
+
+void DoorTest::TearDown() {
+    std::filesystem::current_path(oldDir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    platform::SetKeyboard(nullptr);
+}
+
+namespace {
+void PrepareScreen() {
+    platform::DateTime t = platform::TheClock().Now();
+    Session.StartHour = static_cast<uint16_t>(t.Hour);
+    Session.StartMinute = static_cast<uint16_t>(t.Minute);
+    Session.StartSecond = static_cast<uint16_t>(t.Second);
+    auto& scr = platform::TheScreen();
+    scr.SetWindow(1, 25);
+    scr.ClearWindow(7);
+    scr.SetWindow(1, 23);
+    DrawStatusLine(true);
+}
+} // namespace
+
+void DoorTest::StartLocal(const std::string& name) {
+    Session.UserName = name;
+    Session.LocalLogon = true;
+    PrepareScreen();
+}
+
+void DoorTest::StartRemote(const std::string& name, int32_t rate) {
+    Session.UserName = name;
+    Session.BaudRate = rate;
+    Session.ComPort = 1;
+    ComAttachDevice(&line);
+    ComOpen(1);
+    ComSetParams(rate, 8, 0, 1);
+    PrepareScreen();
+}
+
+int DoorTest::RunUntilEnd(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const ProgramEnd& end) {
+        return end.ExitCode;
+    }
+    return -1;
+}
+
+std::string DoorTest::Row(int row) const { return Text(1, row, 80); }
+
+std::string DoorTest::Text(int col, int row, int len) const {
+    std::string s;
+    for (int c = col; c < col + len && c <= 80; ++c)
+        s += static_cast<char>(platform::TheScreen().CharAt(c, row));
+    return s;
+}
+
+uint8_t DoorTest::Attr(int col, int row) const { return platform::TheScreen().AttrAt(col, row); }
+
+} // namespace fake

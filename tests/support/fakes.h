@@ -1,0 +1,121 @@
+// Test doubles for the platform: a fake clock that moves only when the
+// door waits, a scripted keyboard, a fake caller's line; and a fixture
+// that runs each test in a fresh temporary directory with every piece of
+// program state reset.
+#pragma once
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+
+namespace fake {
+
+class FakeClock : public platform::Clock {
+  public:
+    // Wall clock at Millis() == 0.
+    void SetNow(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+    platform::DateTime Now() override;
+    uint64_t Millis() override { return ms_; }
+    void Delay(uint32_t ms) override;
+    void WaitReadable(std::span<const int> fds, int ms) override;
+    void Advance(uint64_t ms);
+    // Time of the next scripted event, if any (keyboard, line).
+    std::vector<std::function<std::optional<uint64_t>()>> Sources;
+    // Total of all Delay calls (ms).
+    uint64_t DelayedMs = 0;
+
+  private:
+    int64_t base_ = 0; // seconds since the epoch, as UTC fields of local time
+    uint64_t ms_ = 0;
+};
+
+struct TimedByte {
+    uint64_t At;
+    uint8_t Byte;
+};
+
+class ScriptedKeyboard : public platform::Keyboard {
+  public:
+    explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
+    bool present = true;
+    bool Present() override { return present; }
+    int Fd() override { return -1; }
+    bool KeyPressed() override;
+    uint8_t ReadKey() override;
+    bool ReadLine(std::string& line, std::size_t max) override;
+    // Keys typed now (or after a delay from now).
+    void Type(const std::string& keys, uint64_t afterMs = 0);
+    void Extended(uint8_t code, uint64_t afterMs = 0);
+    std::optional<uint64_t> NextAt() const;
+    std::size_t Pending() const { return keys_.size(); }
+
+  private:
+    FakeClock& clock_;
+    std::deque<TimedByte> keys_;
+};
+
+class FakeLine : public platform::LineDevice {
+  public:
+    explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+    int Read(uint8_t* buf, std::size_t max) override;
+    int Write(const uint8_t* buf, std::size_t n) override;
+    bool Carrier() override { return carrier; }
+    bool ClearToSend() override { return cts; }
+    int Fd() override { return -1; }
+    void Close() override { closed = true; }
+    void SetRate(int32_t rate) override { this->rate = rate; }
+    // Bytes the caller types now (or later).
+    void Send(const std::string& bytes, uint64_t afterMs = 0);
+    std::optional<uint64_t> NextAt() const;
+
+    bool carrier = true;
+    bool cts = true;
+    bool closed = false;
+    int32_t rate = 0;
+    int writes = 0;       // number of Write calls
+    std::string output;   // everything the door sent
+
+  private:
+    FakeClock& clock_;
+    std::deque<TimedByte> in_;
+};
+
+// Resets every subsystem's program-wide state.
+void ResetAllState();
+
+// Runs each test in its own temporary directory with fresh state, a fake
+// clock at 2026-12-13 12:00:00, a scripted keyboard and a fake line
+// (attached to the driver only when a test makes the caller remote).
+class DoorTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A local caller named name; screen prepared as start-up leaves it.
+    void StartLocal(const std::string& name = "Test Caller");
+    // A remote caller on the fake line at the rate given.
+    void StartRemote(const std::string& name = "Test Caller", int32_t rate = 38400);
+    // Runs fn; returns the exit code when the program ended inside, or -1
+    // when fn returned normally.
+    int RunUntilEnd(const std::function<void()>& fn);
+
+    // Local screen readers (1-based).
+    std::string Row(int row) const;                        // 80 characters
+    std::string Text(int col, int row, int len) const;     // part of a row
+    uint8_t Attr(int col, int row) const;
+
+    FakeClock clock;
+    ScriptedKeyboard keys{clock};
+    FakeLine line{clock};
+    std::string dir;
+    std::string oldDir;
+};
+
+} // namespace fake
