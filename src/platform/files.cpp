@@ -45,6 +45,24 @@ int DosErrorFromErrno(int err) {
     }
 }
 
+std::string HostPath(const std::string& name);
+
+namespace {
+// ENOENT means "path not found" when the directory part is missing.
+int PathError(const std::string& name, int err) {
+    if (err == ENOENT) {
+        std::string host = HostPath(name);
+        auto slash = host.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            struct stat st;
+            if (::stat(host.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return DosPathNotFound;
+        }
+    }
+    return DosErrorFromErrno(err);
+}
+} // namespace
+
 std::string HostPath(const std::string& name) {
     std::string p = name;
     for (char& c : p)
@@ -64,11 +82,11 @@ bool IsDirectory(const std::string& name) {
 }
 
 int MakeDirectory(const std::string& name) {
-    return ::mkdir(HostPath(name).c_str(), 0777) == 0 ? 0 : DosErrorFromErrno(errno);
+    return ::mkdir(HostPath(name).c_str(), 0777) == 0 ? 0 : PathError(name, errno);
 }
 
 int RemoveFile(const std::string& name) {
-    return ::unlink(HostPath(name).c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+    return ::unlink(HostPath(name).c_str()) == 0 ? 0 : PathError(name, errno);
 }
 
 int FileSize(const std::string& name, uint64_t& size) {
@@ -90,7 +108,7 @@ int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
              std::size_t& got) {
     got = 0;
     Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return DosErrorFromErrno(errno);
+    if (f.fd < 0) return PathError(name, errno);
     auto* p = static_cast<char*>(buf);
     while (got < n) {
         ssize_t r = ::pread(f.fd, p + got, n - got, static_cast<off_t>(offset + got));
@@ -133,7 +151,7 @@ int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size
             bool create) {
     int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     Fd f(::open(HostPath(name).c_str(), flags, 0666));
-    if (f.fd < 0) return DosErrorFromErrno(errno);
+    if (f.fd < 0) return PathError(name, errno);
     int rc = WriteAll(f.fd, offset, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
@@ -141,7 +159,7 @@ int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size
 
 int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (f.fd < 0) return DosErrorFromErrno(errno);
+    if (f.fd < 0) return PathError(name, errno);
     int rc = WriteAll(f.fd, 0, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
@@ -149,7 +167,7 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
 
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (f.fd < 0) return DosErrorFromErrno(errno);
+    if (f.fd < 0) return PathError(name, errno);
     int rc = WriteAll(f.fd, 0, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
@@ -158,7 +176,7 @@ int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
 int ReadWhole(const std::string& name, std::string& out) {
     out.clear();
     Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return DosErrorFromErrno(errno);
+    if (f.fd < 0) return PathError(name, errno);
     char buf[4096];
     for (;;) {
         ssize_t r = ::read(f.fd, buf, sizeof buf);
