@@ -105,7 +105,7 @@ int FakeLine::Read(uint8_t* buf, std::size_t max) {
 }
 
 int FakeLine::Write(const uint8_t* buf, std::size_t n) {
-    if (!carrier) return -1;
+    // Like a UART, the line takes bytes whether or not anyone listens.
     ++writes;
     output.append(reinterpret_cast<const char*>(buf), n);
     return static_cast<int>(n);

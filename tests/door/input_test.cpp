@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "platform/screen.h"
+#include "support/fakes.h"
+
+namespace {
+
+class InputTest : public fake::DoorTest {
+  protected:
+    // The limit message sits on row 22 after the blank line that precedes
+    // it scrolled the window (row 23 is the line end's new row).
+    bool ShowsOnLastRows(const std::string& text) {
+        for (int r = 21; r <= 23; ++r)
+            if (Row(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(InputTest, ThirdIdleMinuteEndsTheVisit) {
+    StartLocal();
+    int code = RunUntilEnd([] { DoorReadKey(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ShowsOnLastRows("Keyboard input time has expired!"));
+    EXPECT_GT(clock.Millis(), 180000u);
+    EXPECT_LT(clock.Millis(), 190000u);
+    EXPECT_EQ(clock.DelayedMs, 1000u);
+    int row = Row(22).find("Keyboard") != std::string::npos ? 22 : 23;
+    EXPECT_EQ(Attr(1, row), 0x0E); // yellow on black
+}
+
+TEST_F(InputTest, KeyAndSysopCommandRestartTheIdleCount) {
+    StartLocal();
+    keys.Type("a", 150000);
+    EXPECT_EQ(DoorReadKey(), 'a');
+    keys.Extended(65, 150000); // F7 after 2.5 idle minutes
+    keys.Type("b", 150000);
+    EXPECT_EQ(DoorReadKey(), 'b');
+    EXPECT_EQ(Session.MinutesLeft, 65);
+}
+
+TEST_F(InputTest, TimeLimitEndsAtNextIdlePassButWaitingKeyComesFirst) {
+    StartLocal();
+    Session.MinutesLeft = 10;
+    clock.Advance(10 * 60 * 1000);
+    keys.Type("k");
+    EXPECT_EQ(DoorReadKey(), 'k');
+    int code = RunUntilEnd([] { DoorReadKey(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ShowsOnLastRows("Sorry, your time has expired!"));
+    EXPECT_EQ(clock.DelayedMs, 1000u);
+}
+
+TEST_F(InputTest, TimeAcrossMidnight) {
+    clock.SetNow(2026, 12, 13, 23, 59, 30);
+    StartLocal();
+    EXPECT_EQ(TimeUsed(), 0);
+    clock.Advance(59000);
+    EXPECT_EQ(TimeUsed(), 0);
+    clock.Advance(11000); // 00:00:40, 70 seconds on
+    EXPECT_EQ(TimeUsed(), 1);
+    EXPECT_EQ(TimeLeft(), 59);
+    // One idle minute across midnight, not a day's worth.
+    keys.Type("z", 100000);
+    EXPECT_EQ(DoorReadKey(), 'z');
+}
+
+TEST_F(InputTest, StatusLineFieldsAndHomeToggle) {
+    Session.DoorTitle = "Pipstack  v1.0";
+    Session.MinutesLeft = 30;
+    StartLocal("Jane Caller");
+    clock.Advance(5 * 60 * 1000);
+    DrawStatusLine(false);
+    EXPECT_EQ(Text(2, 24, 12), "Jane Caller ");
+    EXPECT_EQ(Text(33, 24, 14), "Pipstack  v1.0");
+    EXPECT_EQ(Text(66, 24, 14), "Time On  :   5");
+    EXPECT_EQ(Text(2, 25, 17), "Security Level: 0");
+    EXPECT_EQ(Text(33, 25, 15), "[HOME] For Help");
+    EXPECT_EQ(Text(52, 25, 7), "(LOCAL)");
+    EXPECT_EQ(Text(66, 25, 14), "Time Left : 25");
+    EXPECT_EQ(Attr(1, 24), 0x70);
+
+    keys.Extended(71);
+    keys.Type("x");
+    EXPECT_EQ(DoorReadKey(), 'x');
+    EXPECT_EQ(Text(2, 24, 19), "[F6] Take 5 Minutes");
+    EXPECT_EQ(Text(30, 24, 21), "[ALT]+[D] Drop To DOS");
+    EXPECT_EQ(Text(65, 24, 14), "[F9] Quit Door");
+    EXPECT_EQ(Text(2, 25, 19), "[F7] Give 5 Minutes");
+    EXPECT_EQ(Text(30, 25, 15), "[F10] Chat Mode");
+    EXPECT_EQ(Text(46, 25, 20), std::string(20, ' ')); // freshly blanked
+
+    keys.Extended(71);
+    keys.Type("y");
+    EXPECT_EQ(DoorReadKey(), 'y');
+    EXPECT_EQ(Text(2, 24, 12), "Jane Caller ");
+}
+
+TEST_F(InputTest, RateTextIsCentredOnColumn55) {
+    StartRemote("R", 9600);
+    EXPECT_EQ(Text(52, 25, 6), "(9600)");
+    Session.BaudRate = 2400;
+    DrawStatusLine(true);
+    EXPECT_EQ(Text(52, 25, 6), "(2400)");
+}
+
+TEST_F(InputTest, TakingTimeEndsTheCallerAtTheNextWait) {
+    Session.MinutesLeft = 2;
+    StartLocal();
+    keys.Extended(64); // F6
+    int code = RunUntilEnd([] { DoorReadKey(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Session.MinutesLeft, -3);
+    EXPECT_EQ(Text(66, 25, 14), "Time Left : -3");
+    EXPECT_TRUE(ShowsOnLastRows("Sorry, your time has expired!"));
+}
+
+TEST_F(InputTest, F9EndsAtOnceWithoutMessage) {
+    StartLocal();
+    keys.Extended(67);
+    EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+    EXPECT_EQ(Row(22), std::string(80, ' '));
+    EXPECT_EQ(clock.DelayedMs, 0u);
+}
+
+TEST_F(InputTest, OtherExtendedKeysAreDiscarded) {
+    StartLocal();
+    keys.Extended(72); // an arrow key
+    keys.Type("q");
+    EXPECT_EQ(DoorReadKey(), 'q');
+}
+
+TEST_F(InputTest, RemoteKeysAndCarrierLoss) {
+    StartRemote();
+    line.Send("hi");
+    EXPECT_EQ(DoorReadKey(), 'h');
+    EXPECT_EQ(DoorReadKey(), 'i');
+    line.carrier = false;
+    line.output.clear();
+    EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+    EXPECT_NE(line.output.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+    EXPECT_EQ(clock.DelayedMs, 0u);
+}
+
+TEST_F(InputTest, HangUpWhileWaitingEndsWithinASecond) {
+    StartRemote();
+    uint64_t before = clock.Millis();
+    clock.Sources.push_back([this]() -> std::optional<uint64_t> {
+        if (clock.Millis() >= 30000) line.carrier = false;
+        return std::nullopt;
+    });
+    EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+    EXPECT_LE(clock.Millis() - before, 31000u);
+    EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
+}
+
+TEST_F(InputTest, LocalKeyGoesBeforeTheCallers) {
+    StartRemote();
+    line.Send("r");
+    keys.Type("l");
+    EXPECT_EQ(DoorReadKey(), 'l');
+    EXPECT_EQ(DoorReadKey(), 'r');
+}
+
+TEST_F(InputTest, WaitRemoteByteTimesOutAfter18Ticks) {
+    StartRemote();
+    uint64_t before = clock.Millis();
+    EXPECT_EQ(WaitRemoteByte(1), -1);
+    uint64_t took = clock.Millis() - before;
+    EXPECT_GE(took, 17 * 10000u / 182);
+    EXPECT_LE(took, 19 * 10000u / 182 + 20);
+    line.Send("\x05", 300);
+    EXPECT_EQ(WaitRemoteByte(1), 5);
+    line.carrier = false;
+    EXPECT_EQ(RunUntilEnd([] { WaitRemoteByte(1); }), 0);
+}
+
+TEST_F(InputTest, DetectAnsiProbesAndWaitsByRate) {
+    StartRemote("R", 2400);
+    line.Send("junk");
+    line.output.clear();
+    line.Send("\x1b[1;1R", 500);
+    EXPECT_TRUE(DetectAnsi());
+    EXPECT_EQ(line.output, "\x1b[6n\b \b\b \b\b \b\b \b");
+    EXPECT_FALSE(ComByteReady());
+
+    uint64_t before = clock.Millis();
+    EXPECT_FALSE(DetectAnsi()); // no answer within 3 seconds
+    EXPECT_NEAR(static_cast<double>(clock.Millis() - before), 3000, 120);
+
+    Session.BaudRate = 1200;
+    before = clock.Millis();
+    EXPECT_FALSE(DetectAnsi());
+    EXPECT_NEAR(static_cast<double>(clock.Millis() - before), 6000, 120);
+
+    line.Send("x");
+    EXPECT_FALSE(DetectAnsi()); // an answer that is not ESC
+}
+
+TEST_F(InputTest, DetectAnsiIsTrueForLocalCaller) {
+    StartLocal();
+    EXPECT_TRUE(DetectAnsi());
+}
+
+TEST_F(InputTest, ExitProcedureRunsOnceAndClearsStatusRows) {
+    StartRemote();
+    DoorSetColor(14, 1);
+    line.output.clear();
+    DoorExit();
+    EXPECT_EQ(line.output, "\x1b[0;37;40m");
+    EXPECT_FALSE(Com.PortOpen);
+    EXPECT_TRUE(line.closed);
+    EXPECT_EQ(Row(24), std::string(80, ' '));
+    EXPECT_EQ(Attr(1, 25), 7);
+    DoorExit();
+    EXPECT_EQ(line.output, "\x1b[0;37;40m");
+}
+
+} // namespace
