@@ -1,0 +1,78 @@
+#include "support/process.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fake {
+
+ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdinText, int termAfterMs, int timeoutMs,
+                          bool keepStdinOpen) {
+    int in[2], out[2];
+    ProcessResult result;
+    if (pipe(in) != 0 || pipe(out) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        std::string bin = PIPSTACK_BINARY;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (!stdinText.empty()) {
+        ssize_t w = write(in[1], stdinText.data(), stdinText.size());
+        (void)w;
+    }
+    if (!keepStdinOpen) close(in[1]);
+    auto start = std::chrono::steady_clock::now();
+    bool termSent = false;
+    int status = 0;
+    for (;;) {
+        int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+        if (termAfterMs > 0 && !termSent && elapsed >= termAfterMs) {
+            kill(pid, SIGTERM);
+            termSent = true;
+        }
+        if (elapsed >= timeoutMs) kill(pid, SIGKILL);
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+            char buf[4096];
+            ssize_t r = read(out[0], buf, sizeof buf);
+            if (r > 0) {
+                result.Output.append(buf, static_cast<std::size_t>(r));
+                continue;
+            }
+        }
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+    }
+    char buf[4096];
+    ssize_t r;
+    while ((r = read(out[0], buf, sizeof buf)) > 0) result.Output.append(buf, static_cast<std::size_t>(r));
+    close(out[0]);
+    if (keepStdinOpen) close(in[1]);
+    if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    return result;
+}
+
+} // namespace fake

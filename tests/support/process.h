@@ -1,0 +1,22 @@
+// Runs the real pipstack binary as a child process for tests of what it
+// prints and how it ends.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct ProcessResult {
+    int ExitCode = -1;     // exit status, or -1 when it did not exit normally
+    int Signal = 0;        // the signal that killed it, if any
+    std::string Output;    // standard output and standard error together
+};
+
+// Starts PIPSTACK_BINARY with args in directory dir, feeds stdinText and
+// closes standard input (unless keepStdinOpen), sends SIGTERM after
+// termAfterMs (0: never) and kills it after timeoutMs.
+ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdinText = "", int termAfterMs = 0,
+                          int timeoutMs = 10000, bool keepStdinOpen = false);
+
+} // namespace fake
