@@ -1,4 +1,319 @@
+// The BBS drop files: the caller's name, security level, connect rate,
+// port, minutes left and terminal, as the BBS wrote them for the door.
 #include "door/dropfile.h"
 
-// Placeholder until the drop-file readers land: no type is known yet.
-bool ReadDropFileOfType(const std::string&) { return false; }
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "door/door.h"
+#include "door/textfile.h"
+#include "platform/files.h"
+
+namespace {
+
+// A drop file as the messages name it, with the wording of its read
+// failure (two formats word it differently and end without "!").
+struct DropFileName {
+    const char* Shown;  // the name in messages
+    const char* Lookup; // the name looked for in the drop directory
+    const char* ReadFailedHead;
+    const char* ReadFailedTail;
+};
+
+const DropFileName DoorSysFile{"DOOR.SYS", "door.sys",
+                               "\xfe ERROR: Could not read from file: ", ""};
+const DropFileName DorinfoFile{"DORINFO1.DEF", "dorinfo1.def",
+                               "\xfe ERROR reading from file: ", ""};
+const DropFileName CallinfoFile{"CALLINFO.BBS", "callinfo.bbs",
+                                "\xfe ERROR reading from file: ", "!"};
+const DropFileName SfdoorsFile{"SFDOORS.DAT", "sfdoors.dat", "\xfe ERROR reading from file: ", "!"};
+const DropFileName PcboardFile{"PCBOARD.SYS", "pcboard.sys", "\xfe ERROR reading from file: ", "!"};
+const DropFileName UsersFile{"USERS", "users", "\xfe ERROR reading from file: ", "!"};
+const DropFileName ChainFile{"CHAIN.TXT", "CHAIN.TXT", "\xfe ERROR reading from file: ", "!"};
+const DropFileName TribbsFile{"TRIBBS.SYS", "tribbs.sys", "\xfe ERROR reading from file: ", "!"};
+const DropFileName Door32File{"DOOR32.SYS", "door32.sys", "\xfe ERROR reading from file: ", "!"};
+
+std::string ShownPath(const DropFileName& file) {
+    return UpperCaseText(Session.DropPath) + file.Shown;
+}
+
+[[noreturn]] void NotFound(const DropFileName& file) {
+    StartUpFailure("\xfe ERROR: " + ShownPath(file) + " not found!");
+}
+
+[[noreturn]] void CannotOpen(const DropFileName& file) {
+    StartUpFailure("\xfe ERROR opening file:  " + ShownPath(file) + "!");
+}
+
+[[noreturn]] void ReadFailed(const DropFileName& file) {
+    StartUpFailure(file.ReadFailedHead + ShownPath(file) + file.ReadFailedTail);
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && UpperCaseText(a) == UpperCaseText(b);
+}
+
+// The host path of a file of the drop directory: the name as spelled when
+// such an entry exists, else the entry whose name matches it in another
+// letter case (the first in name order when there are several). Empty
+// when the directory holds no such name.
+std::string FindInDropPath(const std::string& name) {
+    std::string dir = platform::HostPath(Session.DropPath);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir + name, ec))) return dir + name;
+    std::vector<std::string> matches;
+    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (SameNameIgnoringCase(entry, name)) matches.push_back(entry);
+    }
+    if (matches.empty()) return {};
+    return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+int16_t Low16(int32_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+// Removes leading and trailing blanks (character 32 only).
+std::string TrimBlanks(std::string text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    std::size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// A whole number with an optional sign, or 0 for any other text.
+int32_t NumberOrZero(const std::string& text) {
+    int32_t value = 0;
+    return ParseWholeNumber(text, value) ? value : 0;
+}
+
+// A text drop file read line by line. A number line that does not hold a
+// whole number ends the program with the file's read failure.
+class DropText {
+  public:
+    DropText(const DropFileName& file, std::string content)
+        : file_(file), reader_(std::move(content)) {}
+    std::string Line() { return reader_.ReadLine(); }
+    void Skip(int lines) {
+        for (int i = 0; i < lines; ++i)
+            reader_.SkipLine();
+    }
+    int32_t Number() {
+        int32_t value = 0;
+        if (!reader_.ReadNumber(value)) ReadFailed(file_);
+        return value;
+    }
+    // The fourth character of the line (COM1, COM2: ...) as a digit; any
+    // other character, or a line too short to have one, gives 0.
+    int16_t PortDigit() {
+        std::string line = Line();
+        if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
+        return static_cast<int16_t>(line[3] - '0');
+    }
+
+  private:
+    const DropFileName& file_;
+    TextReader reader_;
+};
+
+DropText OpenDropText(const DropFileName& file) {
+    std::string path = FindInDropPath(file.Lookup);
+    if (path.empty()) NotFound(file);
+    if (!platform::CanOpenForReading(path)) CannotOpen(file);
+    std::string content;
+    if (platform::ReadWhole(path, content) != 0) ReadFailed(file);
+    return DropText(file, std::move(content));
+}
+
+void ReadDoorSys() {
+    DropText in = OpenDropText(DoorSysFile);
+    Session.ComPort = in.PortDigit(); // 1
+    if (Session.ComPort != 0) {
+        Session.BaudRate = in.Number(); // 2
+    } else {
+        in.Skip(1);
+        Session.BaudRate = 0;
+    }
+    in.Skip(1);                                 // 3
+    in.Number();                                // 4 node
+    in.Skip(5);                                 // 5..9
+    Session.UserName = in.Line();               // 10
+    in.Skip(4);                                 // 11..14
+    Session.SecurityLevel = Low16(in.Number()); // 15
+    in.Skip(3);                                 // 16..18
+    Session.MinutesLeft = Low16(in.Number());   // 19
+    Session.AnsiEnabled = in.Line() == "GR";    // 20
+}
+
+void ReadDorinfo1Def() {
+    DropText in = OpenDropText(DorinfoFile);
+    in.Skip(3);                       // 1..3
+    Session.ComPort = in.PortDigit(); // 4
+    Session.BaudRate = in.Number();   // 5
+    in.Skip(1);                       // 6
+    std::string first = in.Line();    // 7
+    std::string last = in.Line();     // 8
+    Session.UserName = (first + " " + last).substr(0, 255);
+    in.Skip(1);                                 // 9
+    Session.AnsiEnabled = in.Line() == "1";     // 10
+    Session.SecurityLevel = Low16(in.Number()); // 11
+    Session.MinutesLeft = Low16(in.Number());   // 12
+}
+
+// The connect rate a CALLINFO.BBS rate code stands for; other codes leave
+// the rate as it is.
+void SetRateFromCode(int32_t code) {
+    switch (code) {
+    case 0: Session.BaudRate = 2400; break;
+    case 1: Session.BaudRate = 300; break;
+    case 2: Session.BaudRate = 1200; break;
+    case 3: Session.BaudRate = 9600; break;
+    case 4: Session.BaudRate = 19200; break;
+    case 5: Session.BaudRate = 0; break;
+    default: break;
+    }
+}
+
+void ReadCallinfoBbs() {
+    DropText in = OpenDropText(CallinfoFile);
+    Session.UserName = in.Line(); // 1
+    std::string code = in.Line(); // 2: the whole line, leading blanks allowed
+    SetRateFromCode(NumberOrZero(code.substr(std::min(code.find_first_not_of(' '), code.size()))));
+    in.Skip(1);                                 // 3
+    Session.SecurityLevel = Low16(in.Number()); // 4
+    Session.MinutesLeft = Low16(in.Number());   // 5
+    Session.AnsiEnabled = in.Line() == "COLOR"; // 6
+    in.Skip(22);                                // 7..28
+    Session.ComPort = in.PortDigit();           // 29
+    in.Skip(5);                                 // 30..34
+    in.Number();                                // 35 node
+}
+
+void ReadSfdoorsDat() {
+    DropText in = OpenDropText(SfdoorsFile);
+    in.Skip(1);                                 // 1
+    Session.UserName = in.Line();               // 2
+    in.Skip(2);                                 // 3..4
+    Session.BaudRate = in.Number();             // 5
+    Session.ComPort = Low16(in.Number());       // 6
+    Session.MinutesLeft = Low16(in.Number());   // 7
+    in.Skip(2);                                 // 8..9
+    Session.AnsiEnabled = in.Line() == "TRUE";  // 10
+    Session.SecurityLevel = Low16(in.Number()); // 11
+    in.Skip(12);                                // 12..23
+    in.Number();                                // 24 node
+}
+
+void ReadChainTxt() {
+    DropText in = OpenDropText(ChainFile);
+    in.Skip(2);                                 // 1..2 (line 2: the alias)
+    Session.UserName = in.Line();               // 3
+    in.Skip(7);                                 // 4..10
+    Session.SecurityLevel = Low16(in.Number()); // 11
+    in.Skip(2);                                 // 12..13
+    Session.AnsiEnabled = in.Line() == "1";     // 14
+    in.Skip(1);                                 // 15
+    // Seconds left: whole minutes, counted before the value is cut to
+    // 16 bits, so that more than nine hours do not turn negative.
+    Session.MinutesLeft = Low16(in.Number() / 60); // 16
+    in.Skip(3);                                    // 17..19
+    Session.BaudRate = in.Number();                // 20
+    Session.ComPort = Low16(in.Number());          // 21
+}
+
+void ReadTribbsSys() {
+    DropText in = OpenDropText(TribbsFile);
+    in.Skip(1);                                 // 1
+    Session.UserName = in.Line();               // 2
+    in.Skip(1);                                 // 3
+    Session.SecurityLevel = Low16(in.Number()); // 4
+    in.Skip(1);                                 // 5
+    Session.AnsiEnabled = in.Line() == "Y";     // 6
+    Session.MinutesLeft = Low16(in.Number());   // 7
+    in.Skip(3);                                 // 8..10
+    in.Number();                                // 11 node
+    Session.ComPort = Low16(in.Number());       // 12
+    Session.BaudRate = in.Number();             // 13
+}
+
+// DOOR32.SYS: comm type 0 is a local caller; 1 (serial) and 2 (telnet)
+// are remote, and their comm type and handle are kept for the caller's
+// line. The port number stays 0: the line comes from the handle.
+void ReadDoor32Sys() {
+    DropText in = OpenDropText(Door32File);
+    Session.CommType = in.Number();   // 1
+    Session.CommHandle = in.Number(); // 2
+    int32_t rate = in.Number();       // 3
+    in.Skip(1);                       // 4 BBS software
+    in.Number();                      // 5 user record
+    std::string realName = in.Line(); // 6
+    std::string alias = in.Line();    // 7
+    Session.UserName = realName.empty() ? alias : realName;
+    Session.SecurityLevel = Low16(in.Number()); // 8
+    int32_t minutes = in.Number();              // 9
+    if (minutes > 1440) minutes /= 60;          // some hosts write seconds
+    Session.MinutesLeft = Low16(minutes);
+    Session.AnsiEnabled = in.Number() >= 1; // 10 emulation
+    in.Number();                            // 11 node
+    bool remote = Session.CommType == 1 || Session.CommType == 2;
+    Session.BaudRate = !remote ? 0 : rate != 0 ? rate : 38400;
+    Session.ComPort = 0;
+}
+
+void ReadPcboardSys() {
+    std::string pcboard = FindInDropPath(PcboardFile.Lookup);
+    if (pcboard.empty()) NotFound(PcboardFile);
+    std::string users = FindInDropPath(UsersFile.Lookup);
+    if (users.empty()) NotFound(UsersFile);
+
+    uint8_t rec[128];
+    if (!platform::CanOpenForReading(pcboard)) CannotOpen(PcboardFile);
+    if (platform::ReadExact(pcboard, 0, rec, sizeof rec) != 0) ReadFailed(PcboardFile);
+
+    // The caller's record of the user file, counted from 1.
+    uint16_t recordNumber = static_cast<uint16_t>(rec[23] | rec[24] << 8);
+    uint8_t user[400];
+    if (!platform::CanOpenForReading(users)) CannotOpen(UsersFile);
+    if (recordNumber == 0 || platform::ReadExact(users, (recordNumber - 1) * uint64_t{sizeof user},
+                                                 user, sizeof user) != 0)
+        ReadFailed(UsersFile);
+
+    auto text = [&rec](int offset, int width) {
+        return TrimBlanks(std::string(reinterpret_cast<const char*>(rec) + offset, width));
+    };
+    Session.ComPort = static_cast<int16_t>(rec[125] - 48);
+    Session.BaudRate = NumberOrZero(text(18, 5));
+    Session.UserName = text(84, 25);
+    Session.AnsiEnabled = rec[11] == 'Y';
+    Session.SecurityLevel = user[107];
+    Session.MinutesLeft = static_cast<int16_t>(rec[109] | rec[110] << 8);
+}
+
+struct DropFileType {
+    const char* BbsType;
+    void (*Read)();
+};
+
+const DropFileType DropFileTypes[] = {
+    {"GAP", ReadDoorSys},      {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},
+    {"RBBS", ReadDorinfo1Def}, {"WC", ReadCallinfoBbs},   {"TRIBBS", ReadTribbsSys},
+    {"WWIV", ReadChainTxt},    {"DOOR32", ReadDoor32Sys},
+};
+
+} // namespace
+
+bool ReadDropFileOfType(const std::string& bbsType) {
+    for (const DropFileType& type : DropFileTypes) {
+        if (bbsType == type.BbsType) {
+            type.Read();
+            return true;
+        }
+    }
+    return false;
+}

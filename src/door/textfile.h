@@ -1,13 +1,17 @@
 // Reading DOS text files line by line, as the configuration and drop
-// files are read: CR LF or LF line ends, free-format numbers.
+// files are read: CR LF or LF line ends, free-format numbers; a Ctrl-Z
+// ends the text, as DOS text files end.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 class TextReader {
   public:
-    explicit TextReader(std::string content) : data_(std::move(content)) {}
+    explicit TextReader(std::string content) : data_(std::move(content)) {
+        data_.resize(std::min(data_.find('\x1a'), data_.size()));
+    }
     bool AtEnd() const { return pos_ >= data_.size(); }
     // The rest of the current line (at most 255 characters kept); moves to
     // the next line. At the end of the file the text is empty.
