@@ -16,6 +16,11 @@ struct Real48 {
     Real48() = default;
     Real48(double v); // rounds to Real48 precision
     operator double() const { return Value; }
+    // Arithmetic runs in double; the result is rounded when stored.
+    Real48& operator+=(double d) { return *this = Real48(Value + d); }
+    Real48& operator-=(double d) { return *this = Real48(Value - d); }
+    Real48& operator*=(double d) { return *this = Real48(Value * d); }
+    Real48& operator/=(double d) { return *this = Real48(Value / d); }
 };
 
 class Real48RangeError : public std::range_error {
@@ -38,17 +43,25 @@ template <int N> struct ShortString {
     void Set(std::string_view s) {
         std::size_t n = s.size() < static_cast<std::size_t>(N) ? s.size() : N;
         Bytes[0] = static_cast<uint8_t>(n);
-        for (std::size_t i = 0; i < n; ++i) Bytes[1 + i] = static_cast<uint8_t>(s[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            Bytes[1 + i] = static_cast<uint8_t>(s[i]);
     }
     ShortString& operator=(std::string_view s) {
         Set(s);
         return *this;
     }
-    std::string Str() const {
-        std::size_t n = Bytes[0] < N ? Bytes[0] : N;
-        return std::string(reinterpret_cast<const char*>(Bytes.data() + 1), n);
+    // Length of the text (a length byte beyond the capacity counts as the
+    // capacity).
+    std::size_t Length() const { return Bytes[0] < N ? Bytes[0] : N; }
+    bool Empty() const { return Length() == 0; }
+    std::string_view View() const {
+        return std::string_view(reinterpret_cast<const char*>(Bytes.data() + 1), Length());
     }
+    std::string Str() const { return std::string(View()); }
     operator std::string() const { return Str(); }
+    // Texts compare exactly; the bytes after the text do not count.
+    friend bool operator==(const ShortString& a, std::string_view b) { return a.View() == b; }
+    template <int M> bool operator==(const ShortString<M>& b) const { return View() == b.View(); }
 };
 
 // One caller's record of data/PIPSTACK.Dat (160 bytes).

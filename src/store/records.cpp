@@ -1,0 +1,207 @@
+#include "store/records.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kBias = 129;
+constexpr double kMantissaScale = 549755813888.0; // 2^39
+
+// Little-endian fields at fixed offsets.
+void PutInt16(uint8_t* p, int16_t v) {
+    auto u = static_cast<uint16_t>(v);
+    p[0] = static_cast<uint8_t>(u & 0xFF);
+    p[1] = static_cast<uint8_t>(u >> 8);
+}
+int16_t GetInt16(const uint8_t* p) {
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+
+void PutInt32(uint8_t* p, int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+}
+int32_t GetInt32(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+template <int N> void PutString(uint8_t* p, const ShortString<N>& s) {
+    std::memcpy(p, s.Bytes.data(), N + 1);
+}
+template <int N> void GetString(const uint8_t* p, ShortString<N>& s) {
+    std::memcpy(s.Bytes.data(), p, N + 1);
+}
+
+void PutReal(uint8_t* p, const Real48& r) {
+    EncodeReal48(r.Value, p);
+}
+// Every decoded value is within the format, so it is stored as it is.
+void GetReal(const uint8_t* p, Real48& r) {
+    r.Value = DecodeReal48(p);
+}
+
+template <std::size_t N> void PutBytes(uint8_t* p, const std::array<uint8_t, N>& a) {
+    std::memcpy(p, a.data(), N);
+}
+template <std::size_t N> void GetBytes(const uint8_t* p, std::array<uint8_t, N>& a) {
+    std::memcpy(a.data(), p, N);
+}
+
+} // namespace
+
+void EncodeReal48(double v, uint8_t out[6]) {
+    std::memset(out, 0, 6);
+    if (std::isnan(v) || std::isinf(v)) throw Real48RangeError("value beyond the Real48 range");
+    if (v == 0) return;
+    bool negative = std::signbit(v);
+    double a = std::fabs(v);
+    int exponent = 0;
+    // a = f * 2^e with f in [0.5, 1): a = (2f) * 2^(e - 1), 1 <= 2f < 2.
+    double f = std::frexp(a, &exponent);
+    int biased = exponent - 1 + kBias;
+    uint64_t mantissa = 0;
+    if (biased < 1) {
+        // Below the smallest normal value 2^-128: the nearest value is either
+        // that one or 0.
+        if (a < std::ldexp(1.0, -129)) return;
+        biased = 1;
+    } else {
+        // Round to nearest on 39 bits, ties to even (the default mode).
+        double m = std::nearbyint((2 * f - 1) * kMantissaScale);
+        mantissa = static_cast<uint64_t>(m);
+        if (mantissa == (uint64_t{1} << 39)) {
+            mantissa = 0;
+            ++biased;
+        }
+    }
+    if (biased > 255) throw Real48RangeError("value beyond the Real48 range");
+    out[0] = static_cast<uint8_t>(biased);
+    for (int i = 0; i < 5; ++i)
+        out[1 + i] = static_cast<uint8_t>((mantissa >> (8 * i)) & 0xFF);
+    if (negative) out[5] |= 0x80;
+}
+
+double DecodeReal48(const uint8_t in[6]) {
+    if (in[0] == 0) return 0;
+    uint64_t mantissa = 0;
+    for (int i = 0; i < 5; ++i)
+        mantissa |= static_cast<uint64_t>(in[1 + i]) << (8 * i);
+    mantissa &= (uint64_t{1} << 39) - 1;
+    double v = std::ldexp(1.0 + static_cast<double>(mantissa) / kMantissaScale, in[0] - kBias);
+    return (in[5] & 0x80) ? -v : v;
+}
+
+double RoundToReal48(double v) {
+    uint8_t bytes[6];
+    EncodeReal48(v, bytes);
+    return DecodeReal48(bytes);
+}
+
+Real48::Real48(double v) : Value(RoundToReal48(v)) {}
+
+void EncodePlayer(const PlayerRecord& r, uint8_t out[PlayerRecordSize]) {
+    PutInt16(out + 0, r.RecordNo);
+    PutString(out + 2, r.PlayerName);
+    PutReal(out + 33, r.TotalScore);
+    PutReal(out + 39, r.TodayScore);
+    PutInt16(out + 45, r.TurnsUsedToday);
+    PutInt16(out + 47, r.TurnsAllowedToday);
+    PutInt16(out + 49, r.MinutesLeftToday);
+    PutString(out + 51, r.LastPlayed);
+    PutBytes(out + 60, r.Reserved);
+}
+
+void DecodePlayer(const uint8_t in[PlayerRecordSize], PlayerRecord& r) {
+    r.RecordNo = GetInt16(in + 0);
+    GetString(in + 2, r.PlayerName);
+    GetReal(in + 33, r.TotalScore);
+    GetReal(in + 39, r.TodayScore);
+    r.TurnsUsedToday = GetInt16(in + 45);
+    r.TurnsAllowedToday = GetInt16(in + 47);
+    r.MinutesLeftToday = GetInt16(in + 49);
+    GetString(in + 51, r.LastPlayed);
+    GetBytes(in + 60, r.Reserved);
+}
+
+void EncodeStats(const StatsRecord& r, uint8_t out[StatsRecordSize]) {
+    PutString(out + 0, r.Reserved1);
+    PutString(out + 256, r.Reserved2);
+    PutString(out + 512, r.Reserved3);
+    out[768] = r.BellsOn ? 1 : 0;
+    PutInt32(out + 769, r.SysopSecLevel);
+    PutInt16(out + 773, r.TurnsPerDay);
+    PutReal(out + 775, r.TodayHighScore);
+    PutString(out + 781, r.TodayHighName);
+    PutString(out + 1037, r.CreatedMonth);
+    PutString(out + 1048, r.TodayHighDate);
+    PutInt16(out + 1059, r.DataVersion);
+    PutString(out + 1061, r.Holder1Name);
+    PutReal(out + 1092, r.Holder1Score);
+    PutString(out + 1098, r.Holder1Date);
+    PutString(out + 1109, r.Holder2Name);
+    PutReal(out + 1140, r.Holder2Score);
+    PutString(out + 1146, r.Holder2Date);
+    PutReal(out + 1157, r.Jackpot);
+    PutBytes(out + 1163, r.Reserved);
+}
+
+void DecodeStats(const uint8_t in[StatsRecordSize], StatsRecord& r) {
+    GetString(in + 0, r.Reserved1);
+    GetString(in + 256, r.Reserved2);
+    GetString(in + 512, r.Reserved3);
+    r.BellsOn = in[768] != 0;
+    r.SysopSecLevel = GetInt32(in + 769);
+    r.TurnsPerDay = GetInt16(in + 773);
+    GetReal(in + 775, r.TodayHighScore);
+    GetString(in + 781, r.TodayHighName);
+    GetString(in + 1037, r.CreatedMonth);
+    GetString(in + 1048, r.TodayHighDate);
+    r.DataVersion = GetInt16(in + 1059);
+    GetString(in + 1061, r.Holder1Name);
+    GetReal(in + 1092, r.Holder1Score);
+    GetString(in + 1098, r.Holder1Date);
+    GetString(in + 1109, r.Holder2Name);
+    GetReal(in + 1140, r.Holder2Score);
+    GetString(in + 1146, r.Holder2Date);
+    GetReal(in + 1157, r.Jackpot);
+    GetBytes(in + 1163, r.Reserved);
+}
+
+void EncodeHighScores(const HighScoreTable& r, uint8_t out[HighScoreTableSize]) {
+    for (int k = 0; k < 10; ++k) {
+        PutString(out + 31 * k, r.HighNames[k]);
+        PutReal(out + 310 + 6 * k, r.HighScores[k]);
+    }
+    PutBytes(out + 370, r.Reserved);
+}
+
+void DecodeHighScores(const uint8_t in[HighScoreTableSize], HighScoreTable& r) {
+    for (int k = 0; k < 10; ++k) {
+        GetString(in + 31 * k, r.HighNames[k]);
+        GetReal(in + 310 + 6 * k, r.HighScores[k]);
+    }
+    GetBytes(in + 370, r.Reserved);
+}
+
+void EncodeHallOfFame(const HallOfFameRecord& r, uint8_t out[HallOfFameRecordSize]) {
+    PutString(out + 0, r.CurrentMonth);
+    for (int m = 0; m < 12; ++m) {
+        PutString(out + 4 + 31 * m, r.ChampNames[m]);
+        PutReal(out + 376 + 6 * m, r.ChampScores[m]);
+    }
+    PutBytes(out + 448, r.Reserved);
+}
+
+void DecodeHallOfFame(const uint8_t in[HallOfFameRecordSize], HallOfFameRecord& r) {
+    GetString(in + 0, r.CurrentMonth);
+    for (int m = 0; m < 12; ++m) {
+        GetString(in + 4 + 31 * m, r.ChampNames[m]);
+        GetReal(in + 376 + 6 * m, r.ChampScores[m]);
+    }
+    GetBytes(in + 448, r.Reserved);
+}
