@@ -11,6 +11,7 @@
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "store/store.h"
 
 namespace fake {
 
@@ -125,6 +126,7 @@ std::optional<uint64_t> FakeLine::NextAt() const {
 void ResetAllState() {
     ResetDoorState();
     ResetFlowState();
+    ResetStoreState();
 }
 
 void DoorTest::SetUp() {
