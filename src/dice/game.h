@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "store/records.h"
 
@@ -31,7 +32,7 @@ bool CheckInitialRoll();
 void EnterBet();
 void CheckForTwentyOne();
 void CheckMayContinue();
-void ShowNotice(const char* text);
+void ShowNotice(std::string_view text);
 void ComputerExchange();
 
 // The game screen.
@@ -43,6 +44,19 @@ void BlankAllDice();
 void ClearMessageLine();
 void DrawStatusArea();
 void DrawTimeBar();
+// A side's total at its place in colour 9, after blanking 40 columns.
+void ShowComputerTotal();
+void ShowPlayerTotal();
+
+// Places on the game screen: the first column of die box 1..6, the rows
+// of the boxes' tops and the rolled die's box.
+constexpr int DieColumn(int position) {
+    return 2 + 13 * (position - 1);
+}
+constexpr int ComputerDiceRow = 2;
+constexpr int PlayerDiceRow = 8;
+constexpr int RolledDieColumn = 67;
+constexpr int RolledDieRow = 15;
 
 // The one random generator: a uniform whole number 0..bound-1. Seeded once
 // per run; tests replace the source.

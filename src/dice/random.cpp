@@ -1,0 +1,38 @@
+// The game's one random generator: a Mersenne Twister seeded once per run
+// from the clock. Tests put their own sequence in its place.
+#include <random>
+#include <utility>
+
+#include "dice/game.h"
+#include "platform/clock.h"
+
+namespace {
+std::mt19937 Engine;
+std::function<int(int)> Source;
+} // namespace
+
+int RandomBelow(int bound) {
+    if (Source) return Source(bound);
+    std::uniform_int_distribution<int> pick(0, bound - 1);
+    return pick(Engine);
+}
+
+void SeedRandomFromClock() {
+    auto& clock = platform::TheClock();
+    platform::DateTime t = clock.Now();
+    uint64_t ms = clock.Millis();
+    std::seed_seq seed{t.Year,
+                       t.Month,
+                       t.Day,
+                       t.Hour,
+                       t.Minute,
+                       t.Second,
+                       t.Hundredth,
+                       static_cast<int>(ms & 0x7fffffff),
+                       static_cast<int>(ms >> 31)};
+    Engine.seed(seed);
+}
+
+void SetRandomSource(std::function<int(int)> source) {
+    Source = std::move(source);
+}

@@ -1,0 +1,275 @@
+// The game screen: the fixed picture, the die boxes, the totals, the
+// message line, the status rows and the time bar.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "dice/game.h"
+#include "door/door.h"
+#include "store/store.h"
+#include "util/dates.h"
+#include "util/helpers.h"
+
+namespace {
+
+// Code page 437 box pieces.
+constexpr char LeftHalf = '\xDD';
+constexpr char RightHalf = '\xDE';
+constexpr char TopLeft = '\xDA';
+constexpr char TopRight = '\xBF';
+constexpr char BottomLeft = '\xC0';
+constexpr char BottomRight = '\xD9';
+constexpr char Horizontal = '\xC4';
+constexpr char Vertical = '\xB3';
+constexpr char TeeRight = '\xC3';
+constexpr char TeeLeft = '\xB4';
+constexpr char Pip = '\xFE';
+const char* const Chevron = "\xAF";
+
+// Pips of each face (0 = empty box), one mask per interior row; bit k-1
+// stands for interior column k.
+constexpr uint16_t Col(int k) {
+    return static_cast<uint16_t>(1u << (k - 1));
+}
+constexpr std::array<std::array<uint16_t, 3>, 7> PipRows{{
+    {0, 0, 0},
+    {0, Col(5), 0},
+    {Col(2), 0, Col(7)},
+    {Col(2), Col(5), Col(8)},
+    {Col(2) | Col(8), 0, Col(2) | Col(8)},
+    {Col(2) | Col(8), Col(5), Col(2) | Col(8)},
+    {Col(2) | Col(8), Col(2) | Col(8), Col(2) | Col(8)},
+}};
+
+constexpr int TotalsBlank = 40;
+constexpr int ComputerTotalColumn = 21, ComputerTotalRow = 1;
+constexpr int PlayerTotalColumn = 15, PlayerTotalRow = 7;
+
+void Put(int foreground, int background, std::string_view text) {
+    DoorSetColor(foreground, background);
+    DoorPrint(text);
+}
+
+void PutAt(int column, int row, int foreground, std::string_view text) {
+    DoorGotoXY(column, row);
+    Put(foreground, 0, text);
+}
+
+// The right-hand edge of the final cell, joined to the dark part when it
+// shares its colour.
+void PutDarkPart(std::string text, int edgeColour) {
+    if (edgeColour == 0) {
+        Put(0, 3, text + RightHalf);
+    } else {
+        Put(0, 3, text);
+        Put(edgeColour, 3, std::string(1, RightHalf));
+    }
+}
+
+// One die box with its top-left cell at column, row. The fixed screen
+// draws its empty boxes with a dark grey right-hand edge; the dice drawn
+// later have a black one.
+void DrawBox(int face, int column, int row, int edgeColour) {
+    const auto& pips = PipRows[(face >= 1 && face <= 6) ? face : 0];
+
+    DoorGotoXY(column, row);
+    Put(11, 3, std::string{LeftHalf, TopLeft} + std::string(9, Horizontal));
+    PutDarkPart(std::string(1, TopRight), edgeColour);
+    DoorSetColor(15, 0);
+
+    for (int i = 0; i < 3; ++i) {
+        std::string interior(9, ' ');
+        int firstPip = 9;
+        for (int k = 1; k <= 9; ++k) {
+            if (pips[i] & Col(k)) {
+                interior[k - 1] = Pip;
+                if (firstPip == 9) firstPip = k - 1;
+            }
+        }
+        DoorGotoXY(column, row + 1 + i);
+        Put(11, 3, std::string{LeftHalf, Vertical} + interior.substr(0, firstPip));
+        PutDarkPart(interior.substr(firstPip) + Vertical, edgeColour);
+        DoorSetColor(15, 0);
+    }
+
+    DoorGotoXY(column, row + 4);
+    Put(11, 3, std::string{LeftHalf, BottomLeft});
+    PutDarkPart(std::string(9, Horizontal) + BottomRight, edgeColour);
+    DoorSetColor(15, 0);
+}
+
+void ShowTotal(int column, int row, int total) {
+    DoorGotoXY(column, row);
+    DoorSetColor(9, 0);
+    PrintRepeated(" ", TotalsBlank);
+    DoorGotoXY(column, row);
+    DoorPrint(IntToText(total));
+}
+
+std::string CountText(int32_t n) {
+    std::string s = IntToText(n);
+    AddCommas(s);
+    return s;
+}
+
+// label ": " value, ending at column 78.
+void PutRightAligned(int row, std::string_view label, const std::string& value) {
+    int length = static_cast<int>(label.size() + 2 + value.size());
+    DoorGotoXY(79 - length, row);
+    Put(3, 0, label);
+    Put(15, 0, ": ");
+    Put(11, 0, value);
+}
+
+} // namespace
+
+void DrawDieFace(int face, int column, int row) {
+    DrawBox(face, column, row, 0);
+}
+
+void DrawGameScreen() {
+    ResetScreen();
+    PutAt(3, 1, 14, "Computer's Dice ");
+    Put(15, 0, ":");
+    for (int p = 1; p <= 6; ++p)
+        DrawBox(0, DieColumn(p), ComputerDiceRow, 8);
+    PutAt(3, 7, 14, "Your Dice ");
+    Put(15, 0, ":");
+    for (int p = 1; p <= 6; ++p)
+        DrawBox(0, DieColumn(p), PlayerDiceRow, 8);
+
+    for (int p = 1; p <= 6; ++p) {
+        DoorGotoXY(DieColumn(p), 13);
+        Put(12, 4, std::string(1, LeftHalf) + "    ");
+        Put(15, 4, "#" + IntToText(p) + "     ");
+        Put(8, 4, std::string(1, RightHalf));
+    }
+
+    PutAt(2, 14, 3, "Total Score ");
+    Put(15, 0, ":");
+
+    const std::string rule(62, Horizontal);
+    PutAt(1, 15, 3, TopLeft + rule + TopRight);
+    for (int row = 16; row <= 19; ++row) {
+        PutAt(1, row, 3, std::string(1, Vertical));
+        PutAt(64, row, 3, std::string(1, Vertical));
+    }
+    PutAt(1, 17, 3, TeeRight + rule + TeeLeft);
+    PutAt(1, 20, 3, BottomLeft + rule + BottomRight);
+
+    PutAt(9, 18, 14, "[ENTER]");
+    PutAt(18, 18, 15, Chevron);
+    PutAt(21, 18, 3, "Roll Die");
+    PutAt(39, 18, 14, "Q");
+    PutAt(42, 18, 15, Chevron);
+    PutAt(45, 18, 3, "Quit Game");
+    PutAt(15, 19, 14, "R");
+    PutAt(18, 19, 15, Chevron);
+    PutAt(21, 19, 3, "Redraw Screen");
+    PutAt(39, 19, 14, "?");
+    PutAt(42, 19, 15, Chevron);
+    PutAt(45, 19, 3, "Help Me!");
+
+    DrawBox(0, RolledDieColumn, RolledDieRow, 8);
+    DoorGotoXY(RolledDieColumn, 20);
+    Put(12, 4, std::string(1, LeftHalf) + " ");
+    Put(15, 4, "Roll Dice ");
+    Put(8, 4, std::string(1, RightHalf));
+
+    DoorSetColor(7, 0);
+    DoorGotoXY(1, 20);
+}
+
+void DrawAllDice(bool full) {
+    if (full) {
+        DrawGameScreen();
+        DrawStatusArea();
+    }
+    for (int p = 1; p <= 6; ++p) {
+        int computer = Game.ComputerDice.Dice[p - 1];
+        int player = Game.PlayerDice.Dice[p - 1];
+        if (computer >= 1 && computer <= 6) DrawDieFace(computer, DieColumn(p), ComputerDiceRow);
+        if (player >= 1 && player <= 6) DrawDieFace(player, DieColumn(p), PlayerDiceRow);
+    }
+    if (full) {
+        ShowPlayerTotal();
+        ShowComputerTotal();
+        ClearMessageLine();
+    }
+}
+
+void BlankAllDice() {
+    DoorGotoXY(ComputerTotalColumn, ComputerTotalRow);
+    DoorSetColor(9, 0);
+    PrintRepeated(" ", TotalsBlank);
+    for (int p = 1; p <= 6; ++p)
+        DrawDieFace(0, DieColumn(p), ComputerDiceRow);
+    DoorGotoXY(PlayerTotalColumn, PlayerTotalRow);
+    DoorSetColor(9, 0);
+    PrintRepeated(" ", TotalsBlank);
+    for (int p = 1; p <= 6; ++p)
+        DrawDieFace(0, DieColumn(p), PlayerDiceRow);
+    DrawDieFace(0, RolledDieColumn, RolledDieRow);
+}
+
+void ShowComputerTotal() {
+    ShowTotal(ComputerTotalColumn, ComputerTotalRow, Game.ComputerTotal);
+}
+
+void ShowPlayerTotal() {
+    ShowTotal(PlayerTotalColumn, PlayerTotalRow, Game.PlayerTotal);
+}
+
+void ClearMessageLine() {
+    DoorGotoXY(4, 16);
+    DoorSetColor(9, 0);
+    PrintRepeated(" ", 60);
+    DoorGotoXY(4, 16);
+}
+
+void DrawStatusArea() {
+    DoorSetColor(11, 0);
+    DoorGotoXY(16, 14);
+    PrintRepeated(" ", 63);
+    DoorGotoXY(16, 14);
+    DoorPrint(PointsText(Player.TotalScore));
+    PutRightAligned(14, "Current Bet ", PointsText(Game.CurrentBet));
+
+    DoorGotoXY(1, 21);
+    PrintRepeated(" ", 79);
+    DoorGotoXY(2, 21);
+    Put(3, 0, "Turn ");
+    Put(11, 0, CountText(Player.TurnsUsedToday));
+    Put(3, 0, " of ");
+    Put(11, 0, CountText(Player.TurnsAllowedToday));
+
+    const std::string today = PointsText(Player.TodayScore);
+    int length = static_cast<int>(std::string_view("Today's Score : ").size() + today.size());
+    DoorGotoXY(39 - length / 2, 21);
+    Put(3, 0, "Today's Score ");
+    Put(15, 0, ": ");
+    Put(11, 0, today);
+
+    PutRightAligned(21, "Jackpot ", PointsText(Stats.Jackpot));
+}
+
+void DrawTimeBar() {
+    const int minutes = TimeLeft();
+    DoorGotoXY(2, 23);
+    DoorSetColor(12, 4);
+    PrintRepeated(" ", 78);
+
+    const int labelColumn = minutes < 10 ? 66 : minutes < 100 ? 65 : 64;
+    DoorGotoXY(labelColumn, 23);
+    Put(0, 4, "Time Left = ");
+
+    const std::string when = DateTimeText();
+    DoorGotoXY(39 - static_cast<int>(when.size()) / 2, 23);
+    Put(12, 4, when);
+
+    DoorGotoXY(4, 23);
+    Put(15, 4, Player.PlayerName.Str());
+
+    DoorGotoXY(labelColumn + 12, 23);
+    Put(15, 4, IntToText(minutes));
+}
