@@ -58,7 +58,7 @@ inline std::string Word16(uint16_t v) {
 }
 
 // A PCBOARD.SYS record of a remote caller on COM1 at 19200 with ANSI,
-// user record 2 and 55 minutes left, with the edits applied.
+// user record 2 and 300 minutes left, with the edits applied.
 inline std::string PcboardRecord(const std::vector<Edit>& edits) {
     std::string rec(128, ' ');
     auto put = [&rec](int offset, const std::string& bytes) {
@@ -68,7 +68,7 @@ inline std::string PcboardRecord(const std::vector<Edit>& edits) {
     put(18, "19200");
     put(23, Word16(2));
     put(84, "ZELDA QUILL");
-    put(109, Word16(55));
+    put(109, Word16(300));
     put(125, "1");
     for (const Edit& e : edits)
         put(e.Where, e.Text);

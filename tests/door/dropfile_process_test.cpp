@@ -151,6 +151,10 @@ const std::vector<FailureCase>& Cases() {
     return cases;
 }
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
 class DropFileProcessTest : public fake::DoorTest,
                             public ::testing::WithParamInterface<FailureCase> {};
 

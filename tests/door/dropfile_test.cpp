@@ -69,7 +69,7 @@ const Expected Sfdoors{"Zelda Quill", 45, 50, 14400, 2, true};
 const Expected Chain{"Zelda Quill", 55, 45, 38400, 3, true};
 const Expected Tribbs{"Zelda Quill", 65, 40, 57600, 4, true};
 const Expected Door32{"Zelda Quill", 75, 90, 38400, 0, true, 2, 5};
-const Expected Pcboard{"ZELDA QUILL", 20, 55, 19200, 1, true};
+const Expected Pcboard{"ZELDA QUILL", 20, 300, 19200, 1, true};
 
 template <typename F> Expected With(Expected e, F change) {
     change(e);
@@ -81,7 +81,7 @@ const DropCase Cases[] = {
     {"DoorSysRemote", "GAP", "door.sys", {}, DoorSys},
     {"DoorSysLocalStartsDoor", "GAP", "door.sys", {{1, "COM0:"}}, DoorSysLocal, 0, false, true},
     {"DoorSysCom0SkipsWordInLine2", "GAP", "door.sys", {{1, "COM0:"}, {2, "LOCAL"}}, DoorSysLocal},
-    {"DoorSysShortPortLineIsLocal", "GAP", "door.sys", {{1, "CO"}, {2, "LOCAL"}}, DoorSysLocal},
+    {"DoorSysShortPortLineIsLocal", "GAP", "door.sys", {{1, "COM"}, {2, "LOCAL"}}, DoorSysLocal},
     {"DoorSysNgIsNoAnsi",
      "GAP",
      "door.sys",
@@ -327,6 +327,10 @@ const DropCase Cases[] = {
      {{11, "N"}},
      With(Pcboard, [](Expected& e) { e.Ansi = false; })},
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.Label;
+}
 
 class DropFileTest : public fake::DoorTest, public ::testing::WithParamInterface<DropCase> {};
 
