@@ -40,4 +40,29 @@ TEST_F(StartUpTest, LockedRateIsTheFirstWordOfLineFive) {
     EXPECT_EQ(Session.LockedRate, 19200);
 }
 
+TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
+    WriteConfig("GAP\r\n.\r\n");
+    std::string doorSys = "COM0:\r\n0\r\n\r\n1\r\n";
+    for (int i = 5; i <= 9; ++i)
+        doorSys += "\r\n";
+    doorSys += "Jane Caller\r\n\r\n\r\n\r\n\r\n20\r\n\r\n\r\n\r\n45\r\nGR\r\n";
+    std::ofstream("DOOR.SYS", std::ios::binary) << doorSys;
+
+    DoorStartUp({"door.cfg", "5"});
+    EXPECT_EQ(Session.NonstandardIrq, 5);
+    EXPECT_EQ(Session.UserName, "Jane Caller");
+    EXPECT_EQ(Session.SecurityLevel, 20);
+    EXPECT_EQ(Session.DropPath, ".\\");
+
+    for (const char* irq : {"16", "-1"}) {
+        ResetDoorState();
+        EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", irq}); }), 0) << irq;
+        EXPECT_EQ(Session.UserName, "Jane Caller") << "the drop file was read first";
+        EXPECT_EQ(Text(1, 1, 34), "\xfe ERROR: Invalid Nonstandard IRQ! ");
+    }
+    ResetDoorState();
+    DoorStartUp({"door.cfg", "x"}); // a letter counts as 0
+    EXPECT_EQ(Session.NonstandardIrq, 0);
+}
+
 } // namespace
