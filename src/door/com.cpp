@@ -1,7 +1,10 @@
 #include "door/com.h"
 
+#include <algorithm>
+
 #include "door/door.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/line.h"
 
 ComDriverState Com;
@@ -41,7 +44,9 @@ void ComAttachDevice(platform::LineDevice* device) {
     gDevice = device;
     gLineGone = false;
 }
-platform::LineDevice* ComDevice() { return gDevice; }
+platform::LineDevice* ComDevice() {
+    return gDevice;
+}
 
 void ComReset() {
     Com = ComDriverState{};
@@ -64,7 +69,8 @@ void ComOpen(int16_t port) {
         Com.ComIrqMask = static_cast<uint8_t>(1u << (irq % 8));
     }
     Com.RxHead = Com.RxTail = 0;
-    Com.XoffReceived = false;
+    Com.ModemControl |= 0x0B; // DTR, RTS, OUT2
+    Com.InterruptEnable = 1;  // received data only
     ComSetFifo(14);
     Com.PortOpen = true;
 }
@@ -73,6 +79,9 @@ void ComClose() {
     if (!Com.PortOpen) return;
     Com.PortOpen = false;
     ComSetFifo(0);
+    Com.InterruptEnable = 0;
+    Com.ModemControl &= 0xF7; // OUT2 off
+    Com.ModemControl &= 0xFD; // RTS off; DTR stays up so the BBS keeps the call
     if (gDevice) gDevice->Close();
 }
 
@@ -118,7 +127,8 @@ void ComPoll() {
             return;
         }
         if (n == 0) return;
-        for (int i = 0; i < n; ++i) StoreReceived(buf[i]);
+        for (int i = 0; i < n; ++i)
+            StoreReceived(buf[i]);
         if (n < static_cast<int>(sizeof buf)) return;
     }
 }
@@ -129,12 +139,12 @@ int ComWaitFd() {
 }
 
 bool ComByteReady() {
-    ComPoll();
+    if (Com.RxHead == Com.RxTail) ComPoll();
     return Com.RxHead != Com.RxTail;
 }
 
 uint16_t ComReadByte() {
-    ComPoll();
+    if (Com.RxHead == Com.RxTail) ComPoll();
     if (Com.RxHead == Com.RxTail) return 0xFFFF;
     uint8_t b = Com.RxRing[Com.RxHead];
     Com.RxHead = static_cast<uint16_t>((Com.RxHead + 1) % 1024);
@@ -142,69 +152,69 @@ uint16_t ComReadByte() {
 }
 
 bool ComCarrier() {
-    if (!Com.PortOpen || !gDevice) return false;
+    if (!Com.PortOpen || !gDevice || gLineGone) return false;
     ComPoll();
     if (gLineGone) return false;
-    return gDevice->Carrier();
+    // A line that lost its caller stays lost: it is not waited on again.
+    if (!gDevice->Carrier()) gLineGone = true;
+    return !gLineGone;
 }
 
 namespace {
-// Waits for the line to take output: CTS and XOFF. Returns false when the
-// byte is to be given up.
-bool WaitUntilSendable(uint32_t& budget) {
-    uint16_t last = platform::TickCount();
-    auto spend = [&]() {
-        uint16_t now = platform::TickCount();
-        if (now != last) {
-            budget -= std::min<uint32_t>(budget, static_cast<uint16_t>(now - last));
-            last = now;
-        }
-    };
-    if (Com.CtsFlow) {
-        while (!gDevice->ClearToSend()) {
-            spend();
-            if (budget == 0) return false;
-            int fd = gDevice->Fd();
-            platform::TheClock().WaitReadable({&fd, 1}, 10);
-        }
+// The give-up budget of the byte at the head of the output: ticks of the
+// PC timer counted while the line does not take it.
+struct GiveUpBudget {
+    uint32_t Left = kGiveUpTicks;
+    uint16_t Last = platform::TickCount();
+
+    void Renew() {
+        Left = kGiveUpTicks;
+        Last = platform::TickCount();
     }
-    if (Com.XonXoffFlow) {
-        while (Com.XoffReceived && ComCarrier()) {
-            int fd = ComWaitFd();
-            platform::TheClock().WaitReadable({&fd, 1}, 50);
-            ComPoll();
+    // Counts the ticks that passed; false when the budget is used up.
+    bool Spend() {
+        uint16_t now = platform::TickCount();
+        if (now != Last) {
+            Left -= std::min<uint32_t>(Left, static_cast<uint16_t>(now - Last));
+            Last = now;
         }
+        return Left > 0;
+    }
+};
+
+void WaitForLine(int ms) {
+    int fd = ComWaitFd();
+    platform::TheClock().WaitReadable({&fd, 1}, ms);
+}
+
+// Waits while CTS is down, taking in what the caller sends meanwhile.
+// False when the byte is to be given up: its budget ran out, or the caller
+// is gone and nothing will raise CTS again.
+bool WaitForCts(GiveUpBudget& budget) {
+    if (!Com.CtsFlow) return true;
+    while (!gDevice->ClearToSend()) {
+        if (!ComCarrier() || !budget.Spend()) return false;
+        WaitForLine(10);
     }
     return true;
 }
 
-// Hands bytes to the device until all are taken or the budget runs out.
-void SendRun(const uint8_t* p, std::size_t n, uint32_t& budget) {
-    uint16_t last = platform::TickCount();
-    while (n > 0) {
-        int w = gDevice->Write(p, n);
-        if (w < 0) return;
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            continue;
-        }
-        uint16_t now = platform::TickCount();
-        if (now != last) {
-            budget -= std::min<uint32_t>(budget, static_cast<uint16_t>(now - last));
-            last = now;
-        }
-        if (budget == 0) return;
-        platform::TheClock().Delay(1);
-    }
+// Holds output after an XOFF until XON, any other byte, or carrier loss.
+// A stop request (the BBS ending the door) ends the hold too, so the key
+// wait can end the program.
+void WaitWhileXoff() {
+    if (!Com.XonXoffFlow) return;
+    while (Com.XoffReceived && ComCarrier() && !platform::StopRequested())
+        WaitForLine(1000);
 }
+
+// Output goes out in pieces of at most this size, so an XOFF from the
+// caller holds it within one piece.
+constexpr std::size_t kSendPiece = 256;
 } // namespace
 
 void ComSendByte(uint8_t b) {
-    if (!Com.PortOpen || !gDevice) return;
-    uint32_t budget = kGiveUpTicks;
-    if (!WaitUntilSendable(budget)) return;
-    SendRun(&b, 1, budget);
+    ComSendText(std::string_view(reinterpret_cast<char*>(&b), 1));
 }
 
 void ComSendText(std::string_view text) {
@@ -212,19 +222,33 @@ void ComSendText(std::string_view text) {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     std::size_t n = text.size();
     while (n > 0) {
-        uint32_t budget = kGiveUpTicks;
-        if (!WaitUntilSendable(budget)) {
-            // the first byte is given up; the rest goes on
-            ++p;
+        GiveUpBudget budget;
+        ComPoll(); // an XOFF that came in holds what follows
+        if (!WaitForCts(budget)) {
+            ++p; // this byte is given up; the next starts afresh
             --n;
             continue;
         }
-        // Send as much as possible in one piece; an XOFF that arrives is
-        // honoured at the next piece.
-        std::size_t chunk = n;
-        SendRun(p, chunk, budget);
-        p += chunk;
-        n -= chunk;
-        ComPoll();
+        WaitWhileXoff();
+        std::size_t piece = std::min(n, kSendPiece);
+        while (piece > 0) {
+            int w = gDevice->Write(p, piece);
+            if (w < 0) return; // nothing can reach the caller any more
+            if (w > 0) {
+                p += w;
+                n -= static_cast<std::size_t>(w);
+                piece -= static_cast<std::size_t>(w);
+                budget.Renew();
+                continue;
+            }
+            // Given up when the line took nothing for the whole budget, or
+            // at once when the caller is gone and nothing will drain it.
+            if (!budget.Spend() || !ComCarrier()) {
+                ++p;
+                --n;
+                break;
+            }
+            gDevice->WaitWritable(10);
+        }
     }
 }

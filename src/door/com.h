@@ -19,6 +19,10 @@ struct ComDriverState {
     uint16_t Divisor = 0;
     uint8_t LineControl = 0;
     uint8_t FifoControl = 0;
+    // Modem control (bit 0 DTR, bit 1 RTS, bit 3 OUT2) and interrupt
+    // enable as the driver left them; the device follows DTR and RTS.
+    uint8_t ModemControl = 0;
+    uint8_t InterruptEnable = 0;
     uint8_t RxRing[1024] = {};
     uint16_t RxHead = 0;
     uint16_t RxTail = 0;
@@ -39,12 +43,15 @@ bool ComByteReady();
 uint16_t ComReadByte();
 bool ComCarrier();
 void ComSendByte(uint8_t b);
-// Sends a whole text with the same flow control as ComSendByte, in as few
-// writes as the flow control allows.
+// Sends a whole text with the same flow control and give-up as ComSendByte
+// byte by byte, but in as few writes as the flow control allows: pieces of
+// at most 256 bytes, the caller's input looked at for an XOFF before each.
 void ComSendText(std::string_view text);
-// Drains the device into the ring without blocking.
+// Drains the device into the ring without blocking (XON and XOFF taken
+// out; a full ring drops the newest byte).
 void ComPoll();
-// Descriptor to wait on for the caller's bytes, or -1.
+// Descriptor to wait on for the caller's bytes, or -1 (no line, or the
+// line is gone: a hung-up line is not waited on).
 int ComWaitFd();
 
 // The device under the line; the door layer picks it at start-up, tests

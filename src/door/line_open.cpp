@@ -1,13 +1,133 @@
 #include "door/line_open.h"
 
+#include <cstdlib>
+
 #include "door/com.h"
 #include "door/door.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/line_serial.h"
+#include "platform/line_stdio.h"
+#include "platform/line_telnet.h"
+#include "platform/screen.h"
+
+namespace {
+platform::SerialLine gSerial;
+platform::TelnetLine gTelnet;
+platform::StdioLine gStdio;
+
+// The rate a socket or standard-output caller is shown with when the drop
+// file gave none.
+constexpr int32_t kNominalRate = 38400;
+
+bool ParseHandle(std::string_view text, int& fd) {
+    if (text.empty() || text.size() > 9) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    fd = v;
+    return true;
+}
+
+LineChoice Unusable(std::string why) {
+    LineChoice c;
+    c.Kind = LineKind::Unusable;
+    c.Why = std::move(why);
+    return c;
+}
+
+// A caller on a socket or on standard output is remote whatever the drop
+// file said, and the driver keeps a COM port's state for the line.
+void MakeRemote() {
+    if (Session.BaudRate == 0)
+        Session.BaudRate = Session.LockedRate != 0 ? Session.LockedRate : kNominalRate;
+}
+
+int16_t DriverPort() {
+    return Session.ComPort >= 1 && Session.ComPort <= 4 ? Session.ComPort : int16_t{1};
+}
+
+// Standard output is the caller's: the sysop's view, keyboard and console
+// echo let go of the terminal, and the local screen lives in memory only.
+void LeaveTerminalToCaller() {
+    if (platform::ScreenView* view = platform::TheView()) {
+        view->Restore();
+        platform::SetView(nullptr);
+    }
+    platform::TheKeyboard().Suspend();
+    platform::SetKeyboard(nullptr);
+    platform::SetConsoleEcho(nullptr);
+}
+} // namespace
+
+LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting) {
+    LineChoice c;
+    if (session.LocalLogon) return c;
+    if (lineSetting == "stdio") {
+        c.Kind = LineKind::Stdio;
+        return c;
+    }
+    if (lineSetting.substr(0, 3) == "fd:") {
+        if (!ParseHandle(lineSetting.substr(3), c.Fd))
+            return Unusable("\xfe ERROR: Invalid PIPSTACK_LINE setting '" +
+                            std::string(lineSetting) + "'!");
+        c.Kind = LineKind::Telnet;
+        return c;
+    }
+    if (session.CommType == 2) {
+        if (platform::IsSocket(session.CommHandle)) {
+            c.Kind = LineKind::Telnet;
+            c.Fd = session.CommHandle;
+        } else {
+            c.Kind = LineKind::Stdio;
+        }
+        return c;
+    }
+    if (session.BaudRate == 0) return c;
+    int port = session.ComPort;
+    if (port < 1 || port > 4)
+        return Unusable("\xfe ERROR: No serial port for a remote caller on COM" +
+                        std::to_string(port) + "!");
+    c.Kind = LineKind::Serial;
+    c.Path =
+        lineSetting.empty() ? "/dev/ttyS" + std::to_string(port - 1) : std::string(lineSetting);
+    return c;
+}
 
 void OpenCallerLine() {
-    ComOpen(Session.ComPort);
-    if (Session.BaudRate != 0 && (!Com.PortOpen || ComDevice() == nullptr)) {
-        ConsoleWriteLn("\xfe Unable to open the caller's line (COM" +
-                       std::to_string(Session.ComPort) + ")!");
-        EndProgram(0);
+    const char* setting = std::getenv("PIPSTACK_LINE");
+    LineChoice c = ChooseCallerLine(Session, setting ? setting : "");
+    switch (c.Kind) {
+    case LineKind::Local:
+        // The driver's state only; no device is opened for a local caller.
+        ComOpen(Session.ComPort);
+        return;
+    case LineKind::Unusable: StartUpFailure(c.Why);
+    case LineKind::Serial:
+        if (!gSerial.Open(c.Path))
+            StartUpFailure("\xfe ERROR: Unable to open serial port COM" +
+                           std::to_string(Session.ComPort) + " (" + c.Path + ")!");
+        ComAttachDevice(&gSerial);
+        ComOpen(Session.ComPort);
+        return;
+    case LineKind::Telnet:
+        if (!gTelnet.Open(c.Fd))
+            StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
+                           " is not an open socket!");
+        MakeRemote();
+        ComAttachDevice(&gTelnet);
+        ComOpen(DriverPort());
+        return;
+    case LineKind::Stdio:
+        if (!platform::StdioLine::Usable(0, 1))
+            StartUpFailure("\xfe ERROR: No standard input and output for the caller's line!");
+        LeaveTerminalToCaller();
+        gStdio.Open(0, 1);
+        MakeRemote();
+        ComAttachDevice(&gStdio);
+        ComOpen(DriverPort());
+        return;
     }
 }

@@ -1,8 +1,36 @@
 // Choosing and opening the device under the caller's line at start-up.
+//
+// The caller's line is, in this order of choice:
+//  - standard input and output, when PIPSTACK_LINE is "stdio", or when a
+//    DOOR32.SYS of comm type 2 hands over a handle that is not a socket
+//    (a host that runs the door on the caller's pseudo-terminal);
+//  - a telnet socket, when PIPSTACK_LINE is "fd:N", or when a DOOR32.SYS of
+//    comm type 2 hands over an open socket;
+//  - for a remote caller on COM1 to COM4, the serial device that
+//    PIPSTACK_LINE names, else /dev/ttyS0 to /dev/ttyS3.
+// A caller on standard input and output or a socket is remote whatever the
+// drop file said; a local logon stays local.
 #pragma once
+#include <string>
+#include <string_view>
+
+struct DoorSession;
+
+enum class LineKind { Local, Serial, Telnet, Stdio, Unusable };
+
+struct LineChoice {
+    LineKind Kind = LineKind::Local;
+    std::string Path; // serial device
+    int Fd = -1;      // telnet socket
+    std::string Why;  // for an unusable line: the message for the sysop
+};
+
+// The line for this session; lineSetting is the PIPSTACK_LINE text (empty
+// when not set).
+LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting);
 
 // Opens the caller's line for a remote caller (ComOpen on the chosen
-// device). For a local caller nothing is opened. When a remote caller's
+// device). For a local caller no device is opened. When a remote caller's
 // line cannot be opened the sysop is told on the local screen and the
-// program ends with exit code 0.
+// program ends with exit code 0, with nothing touched.
 void OpenCallerLine();

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 class LineDevice {
@@ -15,6 +17,8 @@ class LineDevice {
     // Writes without blocking for long. Returns the count accepted (may be
     // partial), or -1 when the line is gone.
     virtual int Write(const uint8_t* buf, std::size_t n) = 0;
+    // Blocks until the line may take output again or ms have passed.
+    virtual void WaitWritable(int ms) { TheClock().Delay(static_cast<uint32_t>(ms)); }
     // Carrier detect: the caller is still connected.
     virtual bool Carrier() = 0;
     // Clear to send (hardware flow control); true where there is none.

@@ -1,0 +1,44 @@
+// The caller's line on the door's own standard input and output, for a
+// host that runs the door on the caller's pseudo-terminal or pipes.
+#pragma once
+#include <termios.h>
+
+#include "platform/line.h"
+
+namespace platform {
+
+class StdioLine : public LineDevice {
+  public:
+    // Takes descriptors in (normally 0) and out (normally 1): makes them
+    // non-blocking and, where they are terminals, raw. Close gives both
+    // back as they were found.
+    bool Open(int in = 0, int out = 1);
+    // True when both descriptors are open.
+    static bool Usable(int in, int out);
+    bool IsOpen() const { return in_ >= 0; }
+
+    int Read(uint8_t* buf, std::size_t max) override;
+    int Write(const uint8_t* buf, std::size_t n) override;
+    void WaitWritable(int ms) override;
+    // The caller is there while standard input is neither at its end nor
+    // hung up.
+    bool Carrier() override;
+    int Fd() override { return gone_ ? -1 : in_; }
+    void Close() override;
+
+  private:
+    struct Saved {
+        int fd = -1;
+        int flags = -1;
+        bool tty = false;
+        termios mode{};
+    };
+    static void Take(Saved& s, int fd);
+    static void GiveBack(const Saved& s);
+
+    int in_ = -1, out_ = -1;
+    bool gone_ = false;
+    Saved savedIn_, savedOut_;
+};
+
+} // namespace platform

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "platform/screen.h"
+#include "support/fakes.h"
+
+namespace {
+
+using fake::DoorTest;
+
+// Milliseconds of n PC timer ticks.
+constexpr uint64_t TicksMs(uint64_t n) {
+    return n * 10000 / 182;
+}
+
+// A fake line that notes when each write happened, can lose its carrier
+// at a given time, can refuse output for a while, and can react to the
+// first write (to put a byte from the caller in the middle of a text).
+class TimedLine : public fake::FakeLine {
+  public:
+    explicit TimedLine(fake::FakeClock& clock) : FakeLine(clock), clock_(clock) {}
+    int Write(const uint8_t* buf, std::size_t n) override {
+        if (clock_.Millis() < refuseUntil) return 0;
+        if (writeTimes.empty() && onFirstWrite) onFirstWrite();
+        writeTimes.push_back(clock_.Millis());
+        writeSizes.push_back(n);
+        return FakeLine::Write(buf, n);
+    }
+    bool Carrier() override { return clock_.Millis() < carrierUntil && carrier; }
+
+    uint64_t refuseUntil = 0;
+    uint64_t carrierUntil = UINT64_MAX;
+    std::function<void()> onFirstWrite;
+    std::vector<uint64_t> writeTimes;
+    std::vector<std::size_t> writeSizes;
+
+  private:
+    fake::FakeClock& clock_;
+};
+
+class ComTest : public DoorTest {
+  protected:
+    void OpenOn(platform::LineDevice& device, int16_t port = 1) {
+        ComAttachDevice(&device);
+        ComOpen(port);
+        ComSetParams(38400, 8, 0, 1);
+    }
+    TimedLine timed{clock};
+};
+
+TEST_F(ComTest, PortVectorAndMaskSelection) {
+    struct Case {
+        int16_t port, irq;
+        uint16_t base;
+        uint8_t vector, mask;
+        uint16_t pic;
+        bool second;
+    };
+    const Case cases[] = {
+        {2, 0, 0x2F8, 0x0B, 0x08, 0x20, false}, {1, 0, 0x3F8, 0x0C, 0x10, 0x20, false},
+        {3, 0, 0x3E8, 0x0C, 0x10, 0x20, false}, {4, 0, 0x2E8, 0x0B, 0x08, 0x20, false},
+        {1, 5, 0x3F8, 0x0D, 0x20, 0x20, false}, {1, 10, 0x3F8, 0x72, 0x04, 0xA0, true},
+        {2, 7, 0x2F8, 0x0F, 0x80, 0x20, false}, {4, 15, 0x2E8, 0x77, 0x80, 0xA0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("COM" + std::to_string(c.port) + " irq " + std::to_string(c.irq));
+        ComReset();
+        Session.NonstandardIrq = c.irq;
+        ComOpen(c.port);
+        EXPECT_TRUE(Com.PortOpen);
+        EXPECT_EQ(Com.ComBase, c.base);
+        EXPECT_EQ(Com.ComVector, c.vector);
+        EXPECT_EQ(Com.ComIrqMask, c.mask);
+        EXPECT_EQ(Com.PicBase, c.pic);
+        EXPECT_EQ(Com.SecondPic, c.second);
+        EXPECT_EQ(Com.FifoControl, 0xC1);
+        EXPECT_EQ(Com.ModemControl & 0x0B, 0x0B);
+        EXPECT_EQ(Com.InterruptEnable, 1);
+    }
+}
+
+TEST_F(ComTest, OpenIgnoresBadPortsAndASecondOpen) {
+    for (int16_t port : {0, 5, -1}) {
+        ComOpen(port);
+        EXPECT_FALSE(Com.PortOpen) << port;
+        EXPECT_EQ(Com.ComBase, 0) << port;
+    }
+    ComSetParams(2400, 8, 0, 1); // not open: nothing is programmed
+    EXPECT_EQ(Com.Divisor, 0);
+    ComOpen(2);
+    ComOpen(1);
+    EXPECT_EQ(Com.ComBase, 0x2F8);
+}
+
+TEST_F(ComTest, DivisorRuleAndTheRateTheLineGets) {
+    OpenOn(line);
+    const struct {
+        int32_t rate;
+        uint16_t divisor;
+        int32_t lineRate;
+    } cases[] = {{2400, 48, 2400}, {38400, 3, 38400},   {16800, 6, 19200}, {14400, 8, 14400},
+                 {300, 384, 300},  {115200, 1, 115200}, {28800, 4, 28800}};
+    for (const auto& c : cases) {
+        ComSetParams(c.rate, 8, 0, 1);
+        EXPECT_EQ(Com.Divisor, c.divisor) << c.rate;
+        EXPECT_EQ(line.rate, c.lineRate) << c.rate;
+    }
+    ComSetRate(0); // ignored
+    EXPECT_EQ(Com.Divisor, 4);
+    ComSetRate(230400); // beyond the UART: divisor 0, the line keeps its rate
+    EXPECT_EQ(Com.Divisor, 0);
+    EXPECT_EQ(line.rate, 28800);
+}
+
+TEST_F(ComTest, LineControlAndFifo) {
+    const struct {
+        int data, parity, stop;
+        uint8_t value;
+    } lines[] = {{8, 0, 1, 0x03}, {7, 1, 1, 0x1A}, {7, 2, 2, 0x0E}, {5, 0, 1, 0x00}};
+    for (const auto& l : lines) {
+        ComSetLine(l.data, l.parity, l.stop);
+        EXPECT_EQ(Com.LineControl, l.value) << l.data << l.parity << l.stop;
+    }
+    for (auto bad :
+         {std::array{9, 0, 1}, std::array{4, 0, 1}, std::array{8, 3, 1}, std::array{8, 0, 3}}) {
+        ComSetLine(bad[0], bad[1], bad[2]);
+        EXPECT_EQ(Com.LineControl, 0x00) << bad[0] << bad[1] << bad[2];
+    }
+    const std::pair<uint16_t, uint8_t> fifo[] = {{1, 0x01},  {4, 0x41}, {8, 0x81},
+                                                 {14, 0xC1}, {0, 0x00}, {3, 0x00}};
+    for (auto [level, value] : fifo) {
+        ComSetFifo(level);
+        EXPECT_EQ(Com.FifoControl, value) << level;
+    }
+}
+
+TEST_F(ComTest, CloseKeepsDtrUpAndLetsGoOfTheLine) {
+    OpenOn(line);
+    ComClose();
+    EXPECT_FALSE(Com.PortOpen);
+    EXPECT_EQ(Com.InterruptEnable, 0);
+    EXPECT_EQ(Com.FifoControl, 0);
+    EXPECT_EQ(Com.ModemControl, 0x01); // DTR only: RTS and OUT2 off
+    EXPECT_TRUE(line.closed);
+    ComClose(); // a second close does nothing
+    EXPECT_FALSE(Com.PortOpen);
+}
+
+TEST_F(ComTest, RingOrderEmptyReadAndXonXoffTakenOut) {
+    OpenOn(line);
+    EXPECT_FALSE(ComByteReady());
+    EXPECT_EQ(ComReadByte(), 0xFFFF);
+    line.Send(std::string("a\x13") + "b\x11" + "\xff" + "c");
+    std::string got;
+    while (ComByteReady())
+        got += static_cast<char>(ComReadByte());
+    EXPECT_EQ(got, "ab\xff"
+                   "c");
+    EXPECT_FALSE(Com.XoffReceived);
+    EXPECT_EQ(ComReadByte(), 0xFFFF);
+    line.Send("\x13");
+    EXPECT_FALSE(ComByteReady());
+    EXPECT_TRUE(Com.XoffReceived);
+}
+
+TEST_F(ComTest, FullRingDropsTheNewestBytes) {
+    OpenOn(line);
+    std::string sent;
+    for (int i = 0; i < 1100; ++i)
+        sent += static_cast<char>('A' + i % 26);
+    line.Send(sent);
+    EXPECT_TRUE(ComByteReady());
+    std::string got;
+    while (ComByteReady())
+        got += static_cast<char>(ComReadByte());
+    EXPECT_EQ(got, sent.substr(0, 1023));
+    // The ring works on after wrapping round.
+    line.Send("xyz");
+    got.clear();
+    while (ComByteReady())
+        got += static_cast<char>(ComReadByte());
+    EXPECT_EQ(got, "xyz");
+}
+
+TEST_F(ComTest, XoffHoldsOutputUntilXonAnyByteOrCarrierLoss) {
+    OpenOn(timed);
+    // XON five seconds later.
+    timed.Send("\x13");
+    timed.Send("\x11", 5000);
+    ComSendText("held");
+    ASSERT_EQ(timed.writeTimes.size(), 1u);
+    EXPECT_GE(timed.writeTimes[0], 5000u);
+    EXPECT_EQ(timed.output, "held");
+
+    // Any other byte resumes output and reaches the ring.
+    timed.Send("\x13");
+    timed.Send("k", 3000);
+    uint64_t t0 = clock.Millis();
+    ComSendText("go");
+    EXPECT_GE(timed.writeTimes.back(), t0 + 3000);
+    EXPECT_EQ(timed.output, "heldgo");
+    EXPECT_EQ(ComReadByte(), 'k');
+
+    // A caller who hangs up while output is held ends the hold.
+    timed.Send("\x13");
+    timed.carrierUntil = clock.Millis() + 2000;
+    t0 = clock.Millis();
+    ComSendText("lost");
+    EXPECT_LE(clock.Millis(), t0 + 3000);
+    EXPECT_FALSE(ComCarrier());
+}
+
+TEST_F(ComTest, TextGoesOutInFewWritesAndAnXoffHoldsTheRestAtOnce) {
+    OpenOn(timed);
+    std::string text(1000, 'x');
+    ComSendText(text);
+    EXPECT_EQ(timed.output, text);
+    EXPECT_LE(timed.writeSizes.size(), 4u);
+
+    // An XOFF that comes in while a long text is going out holds what is
+    // left of it; XON four seconds later lets the rest go.
+    timed.output.clear();
+    timed.writeTimes.clear();
+    timed.writeSizes.clear();
+    timed.onFirstWrite = [this] {
+        timed.Send("\x13");
+        timed.Send("\x11", 4000);
+    };
+    uint64_t t0 = clock.Millis();
+    ComSendText(text);
+    EXPECT_EQ(timed.output, text);
+    ASSERT_GE(timed.writeTimes.size(), 2u);
+    EXPECT_EQ(timed.writeTimes[0], t0);
+    EXPECT_LE(timed.writeSizes[0], 256u);
+    EXPECT_GE(timed.writeTimes[1], t0 + 4000);
+}
+
+TEST_F(ComTest, AByteTheLineDoesNotTakeIsGivenUpAfterItsBudget) {
+    // CTS down for good: each byte waits its 2,160 ticks and is dropped.
+    OpenOn(line);
+    line.cts = false;
+    uint64_t t0 = clock.Millis();
+    ComSendText("ab");
+    EXPECT_EQ(line.output, "");
+    uint64_t spent = clock.Millis() - t0;
+    EXPECT_GE(spent, 2 * TicksMs(2159));
+    EXPECT_LE(spent, 2 * TicksMs(2161) + 100);
+
+    // A line that takes nothing for a while: the bytes wait and go out.
+    line.cts = true;
+    OpenOn(timed);
+    timed.refuseUntil = clock.Millis() + 30000;
+    ComSendText("late");
+    EXPECT_EQ(timed.output, "late");
+    ASSERT_EQ(timed.writeTimes.size(), 1u);
+    EXPECT_GE(timed.writeTimes[0], timed.refuseUntil);
+
+    // A line that takes nothing at all: the first byte is given up after
+    // its budget, the next byte starts afresh and goes.
+    timed.output.clear();
+    timed.refuseUntil = clock.Millis() + TicksMs(2160) + 5000;
+    ComSendText("12");
+    EXPECT_EQ(timed.output, "2");
+}
+
+TEST_F(ComTest, NoWaitForCtsOnceTheCallerIsGone) {
+    OpenOn(timed);
+    timed.cts = false;
+    timed.carrierUntil = clock.Millis() + 1000;
+    uint64_t t0 = clock.Millis();
+    ComSendText(std::string(100, 'z'));
+    EXPECT_LE(clock.Millis() - t0, 1100u);
+    EXPECT_EQ(timed.output, "");
+    EXPECT_FALSE(ComCarrier());
+}
+
+TEST_F(ComTest, HangUpAtAPromptEndsTheVisitWithinASecond) {
+    StartRemote();
+    ComAttachDevice(&timed);
+    timed.carrierUntil = clock.Millis() + 20000;
+    int code = RunUntilEnd([] { DoorReadKey(); });
+    EXPECT_EQ(code, 0);
+    EXPECT_LE(clock.Millis(), 21000u);
+    // The notice still goes to the line, as it would to a modem.
+    EXPECT_NE(timed.output.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The line devices on real descriptors: a pseudo-terminal for the serial
+// device, a socket pair for telnet, pipes and a pseudo-terminal for
+// standard input and output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/line_serial.h"
+#include "platform/line_stdio.h"
+#include "platform/line_telnet.h"
+
+namespace {
+
+std::string ReadFor(int fd, int ms = 500) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    char buf[512];
+    while (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r <= 0) break;
+        got.append(buf, static_cast<std::size_t>(r));
+        ms = 50; // what follows comes at once
+    }
+    return got;
+}
+
+// Reads from a device until want bytes came or a second passed.
+std::string DeviceRead(platform::LineDevice& d, std::size_t want) {
+    std::string got;
+    uint8_t buf[256];
+    for (int i = 0; i < 100 && got.size() < want; ++i) {
+        int n = d.Read(buf, sizeof buf);
+        if (n < 0) break;
+        if (n == 0) {
+            int fd = d.Fd();
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, 1, 10);
+            continue;
+        }
+        got.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+void WriteAll(platform::LineDevice& d, const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        int w = d.Write(reinterpret_cast<const uint8_t*>(s.data()) + done, s.size() - done);
+        ASSERT_GE(w, 0);
+        if (w == 0) d.WaitWritable(10);
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+struct Pty {
+    int master = -1, slave = -1;
+    std::string name;
+    Pty() {
+        char n[128];
+        EXPECT_EQ(::openpty(&master, &slave, n, nullptr, nullptr), 0);
+        name = n;
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+    void HangUp() {
+        ::close(master);
+        master = -1;
+    }
+};
+
+TEST(SerialLineTest, PseudoTerminalIsRawAndItsCloseIsAHangUp) {
+    Pty pty;
+    platform::SerialLine line;
+    ASSERT_TRUE(line.Open(pty.name));
+    EXPECT_FALSE(line.HasModemLines());
+    line.SetRate(38400);
+    EXPECT_TRUE(line.Carrier());
+    EXPECT_TRUE(line.ClearToSend());
+
+    // Raw both ways: CR, ^C, XOFF and 255 pass untouched; LF gets no CR.
+    const std::string keys("a\r\x03\x13\xff\n", 6);
+    ASSERT_EQ(::write(pty.master, keys.data(), keys.size()), 6);
+    EXPECT_EQ(DeviceRead(line, keys.size()), keys);
+    WriteAll(line, "out\n\xff");
+    EXPECT_EQ(ReadFor(pty.master), "out\n\xff");
+
+    pty.HangUp();
+    EXPECT_FALSE(line.Carrier());
+    EXPECT_EQ(line.Fd(), -1); // a hung-up line is not waited on
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), -1);
+    EXPECT_EQ(line.Write(&b, 1), -1);
+    line.Close();
+}
+
+TEST(SerialLineTest, DeviceThatCannotBeOpenedOrIsNoTerminal) {
+    platform::SerialLine line;
+    EXPECT_FALSE(line.Open("/nonexistent/ttyS9"));
+    EXPECT_FALSE(line.Open("/dev/null"));
+    EXPECT_FALSE(line.IsOpen());
+}
+
+TEST(TelnetLineTest, FiltersCommandsDoublesIacAndSeesTheHangUp) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    platform::TelnetLine line;
+    ASSERT_TRUE(line.Open(sv[0]));
+    const std::string in("\xff\xfd\x01\xff\xfb\x03y\r\n\xff\xfa\x18\x01\xff\xf0\xff\xffn\r", 19);
+    ASSERT_EQ(::write(sv[1], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+    EXPECT_EQ(DeviceRead(line, 5), "y\r\xffn\r");
+    WriteAll(line, std::string("\xff"
+                               "A",
+                               2));
+    EXPECT_EQ(ReadFor(sv[1]), std::string("\xff\xff"
+                                          "A",
+                                          3));
+    // The socket's own flags are left as the BBS set them.
+    EXPECT_EQ(::fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
+
+    // The caller closes: the line is gone, yet a last word can still be
+    // written while only the caller's sending side is shut.
+    ::shutdown(sv[1], SHUT_WR);
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), -1);
+    EXPECT_FALSE(line.Carrier());
+    EXPECT_EQ(line.Fd(), -1);
+    WriteAll(line, "bye");
+    EXPECT_EQ(ReadFor(sv[1]), "bye");
+    ::close(sv[1]);
+    sv[1] = -1;
+    const uint8_t more[] = {'x'};
+    EXPECT_EQ(line.Write(more, 1), -1);
+    ::close(sv[0]);
+}
+
+TEST(TelnetLineTest, OnlyAnOpenSocketIsTaken) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    platform::TelnetLine line;
+    EXPECT_FALSE(line.Open(p[0]));
+    EXPECT_FALSE(line.Open(-1));
+    EXPECT_FALSE(line.Open(999));
+    ::close(p[0]);
+    ::close(p[1]);
+    EXPECT_FALSE(platform::IsSocket(p[0]));
+}
+
+TEST(StdioLineTest, PipesEndOfInputIsAHangUpAndFlagsAreGivenBack) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    platform::StdioLine line;
+    ASSERT_TRUE(line.Open(in[0], out[1]));
+    EXPECT_NE(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), 0); // nothing yet, and no wait
+    ASSERT_EQ(::write(in[1], "hi", 2), 2);
+    EXPECT_EQ(DeviceRead(line, 2), "hi");
+    WriteAll(line, "there");
+    EXPECT_EQ(ReadFor(out[0]), "there");
+    EXPECT_TRUE(line.Carrier());
+    ::close(in[1]);
+    EXPECT_FALSE(line.Carrier());
+    EXPECT_EQ(line.Fd(), -1);
+    line.Close();
+    EXPECT_EQ(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(::fcntl(out[1], F_GETFL) & O_NONBLOCK, 0);
+    ::close(in[0]);
+    ::close(out[0]);
+    ::close(out[1]);
+}
+
+TEST(StdioLineTest, TerminalIsRawWhileInUseAndGivenBackAsFound) {
+    Pty pty;
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    platform::StdioLine line;
+    ASSERT_TRUE(line.Open(pty.slave, pty.slave));
+    termios during{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+    ASSERT_EQ(::write(pty.master, "k\r", 2), 2);
+    EXPECT_EQ(DeviceRead(line, 2), "k\r"); // no line editing, no echo
+    EXPECT_EQ(ReadFor(pty.master, 100), "");
+    line.Close();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(::fcntl(pty.slave, F_GETFL) & O_NONBLOCK, 0);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "door/line_open.h"
+#include "support/fakes.h"
+
+namespace {
+
+using fake::DoorTest;
+
+TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    const int sock = sv[0], notSock = p[0];
+
+    struct Case {
+        const char* name;
+        int commType, handle;
+        int16_t port;
+        int32_t rate;
+        bool localLogon;
+        std::string setting;
+        LineKind kind;
+        std::string path;
+        int fd;
+    };
+    const Case cases[] = {
+        {"DOOR.SYS COM1", -1, -1, 1, 38400, false, "", LineKind::Serial, "/dev/ttyS0", -1},
+        {"COM4", -1, -1, 4, 2400, false, "", LineKind::Serial, "/dev/ttyS3", -1},
+        {"COM2 on a named device", -1, -1, 2, 2400, false, "/dev/ttyUSB0", LineKind::Serial,
+         "/dev/ttyUSB0", -1},
+        {"local caller", -1, -1, 0, 0, false, "", LineKind::Local, "", -1},
+        {"local caller ignores a device", -1, -1, 1, 0, false, "/dev/pts/9", LineKind::Local, "",
+         -1},
+        {"remote without a port", -1, -1, 0, 38400, false, "", LineKind::Unusable, "", -1},
+        {"remote on COM5", -1, -1, 5, 38400, false, "", LineKind::Unusable, "", -1},
+        {"DOOR32 serial", 1, 7, 1, 19200, false, "", LineKind::Serial, "/dev/ttyS0", -1},
+        {"DOOR32 local", 0, -1, 0, 0, false, "", LineKind::Local, "", -1},
+        {"DOOR32 socket", 2, sock, 0, 0, false, "", LineKind::Telnet, "", sock},
+        {"DOOR32 non-socket is stdio", 2, notSock, 0, 0, false, "", LineKind::Stdio, "", -1},
+        {"DOOR32 closed handle is stdio", 2, 999, 0, 0, false, "", LineKind::Stdio, "", -1},
+        {"stdio setting wins", -1, -1, 1, 38400, false, "stdio", LineKind::Stdio, "", -1},
+        {"stdio for a local drop file", -1, -1, 0, 0, false, "stdio", LineKind::Stdio, "", -1},
+        {"fd setting", -1, -1, 0, 0, false, "fd:5", LineKind::Telnet, "", 5},
+        {"fd setting wins over DOOR32", 2, sock, 0, 0, false, "fd:4", LineKind::Telnet, "", 4},
+        {"bad fd setting", -1, -1, 1, 38400, false, "fd:x", LineKind::Unusable, "", -1},
+        {"empty fd setting", -1, -1, 1, 38400, false, "fd:", LineKind::Unusable, "", -1},
+        {"local logon stays local", -1, -1, 0, 0, true, "stdio", LineKind::Local, "", -1},
+    };
+    for (const Case& c : cases) {
+        DoorSession s;
+        s.CommType = c.commType;
+        s.CommHandle = c.handle;
+        s.ComPort = c.port;
+        s.BaudRate = c.rate;
+        s.LocalLogon = c.localLogon;
+        LineChoice got = ChooseCallerLine(s, c.setting);
+        EXPECT_EQ(got.Kind, c.kind) << c.name;
+        if (c.kind == LineKind::Serial) {
+            EXPECT_EQ(got.Path, c.path) << c.name;
+        } else if (c.kind == LineKind::Telnet) {
+            EXPECT_EQ(got.Fd, c.fd) << c.name;
+        } else if (c.kind == LineKind::Unusable) {
+            EXPECT_EQ(got.Why.rfind("\xfe ", 0), 0u) << c.name;
+        }
+    }
+    for (int fd : {sv[0], sv[1], p[0], p[1]})
+        ::close(fd);
+}
+
+class OpenCallerLineTest : public DoorTest {
+  protected:
+    void TearDown() override {
+        ::unsetenv("PIPSTACK_LINE");
+        DoorTest::TearDown();
+    }
+    // The local screen's output window as one text.
+    std::string Window() const {
+        std::string s;
+        for (int r = 1; r <= 23; ++r)
+            s += Row(r) + "\n";
+        return s;
+    }
+};
+
+TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {
+    const struct {
+        int16_t port;
+        const char* setting;
+        const char* message;
+    } cases[] = {
+        {0, nullptr, "\xfe ERROR: No serial port for a remote caller on COM0!"},
+        {1, "/nonexistent/ttyS0",
+         "\xfe ERROR: Unable to open serial port COM1 (/nonexistent/ttyS0)!"},
+        {1, "fd:999", "\xfe ERROR: Telnet handle 999 is not an open socket!"},
+    };
+    for (const auto& c : cases) {
+        fake::ResetAllState();
+        Session.ComPort = c.port;
+        Session.BaudRate = 38400;
+        if (c.setting)
+            ::setenv("PIPSTACK_LINE", c.setting, 1);
+        else
+            ::unsetenv("PIPSTACK_LINE");
+        EXPECT_EQ(RunUntilEnd([] { OpenCallerLine(); }), 0) << c.message;
+        EXPECT_NE(Window().find(c.message), std::string::npos) << Window();
+        EXPECT_FALSE(Com.PortOpen) << c.message;
+        EXPECT_EQ(ComDevice(), nullptr) << c.message;
+    }
+}
+
+TEST_F(OpenCallerLineTest, SocketCallerBecomesRemoteOnTheTelnetLine) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ::setenv("PIPSTACK_LINE", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+    Session.ComPort = 0;
+    Session.BaudRate = 0;
+    EXPECT_EQ(RunUntilEnd([] { OpenCallerLine(); }), -1);
+    EXPECT_TRUE(Com.PortOpen);
+    EXPECT_EQ(Com.ComBase, 0x3F8);
+    EXPECT_EQ(Session.BaudRate, 38400);
+    EXPECT_EQ(Session.ComPort, 0); // what the drop file said stays
+    ASSERT_EQ(::write(sv[1], "\xff\xfb\x01Q", 4), 4);
+    EXPECT_TRUE(ComCarrier());
+    EXPECT_EQ(ComReadByte(), 'Q');
+    ComSendText("\xff");
+    char buf[4];
+    EXPECT_EQ(::read(sv[1], buf, sizeof buf), 2);
+    ComClose();
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
+} // namespace
