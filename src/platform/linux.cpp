@@ -1,41 +1,78 @@
 #include "platform/linux.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
 #include "platform/screen.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_view.h"
 
 namespace platform {
 
 namespace {
 SystemClock gClock;
+std::optional<TerminalView> gViewStore;
+std::optional<TerminalKeyboard> gKeyboardStore;
+// What the signal handlers give back; set before they are installed.
+TerminalView* volatile gView = nullptr;
+TerminalKeyboard* volatile gKeyboard = nullptr;
+bool gRestored = false;
+
+// Console text that came while the terminal showed the local screen (a
+// fatal error's message, for one): written on the normal screen once the
+// terminal is given back, so that it can still be read there.
+std::string gLateConsole;
+constexpr std::size_t kLateConsoleMax = 4096;
 
 void WriteAllFd(int fd, const std::string& s) {
     std::size_t done = 0;
     while (done < s.size()) {
         ssize_t w = ::write(fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return;
         done += static_cast<std::size_t>(w);
     }
 }
 
-// Console text on standard output when no view shows the screen: glyphs
-// as UTF-8, BEL kept, CR dropped, LF as the line end.
-void EchoToStdout(std::string_view cp437) {
+// Console text as plain terminal output: glyphs as UTF-8; BEL, backspace
+// and LF kept, CR dropped (the terminal ends the line itself).
+std::string ConsoleText(std::string_view cp437, bool bells) {
     std::string out;
     for (char ch : cp437) {
         auto b = static_cast<uint8_t>(ch);
-        if (b == 13) continue;
-        if (b == 10 || b == 7) out += ch;
-        else AppendUtf8(out, Cp437Glyph(b));
+        if (b == 13 || (b == 7 && !bells)) continue;
+        if (b == 10 || b == 7 || b == 8)
+            out += ch;
+        else
+            AppendUtf8(out, Cp437Glyph(b));
     }
-    WriteAllFd(1, out);
+    return out;
+}
+
+void EchoToStdout(std::string_view cp437) {
+    if (gView && gView->Shown()) {
+        gLateConsole.append(cp437);
+        if (gLateConsole.size() > kLateConsoleMax)
+            gLateConsole.erase(0, gLateConsole.size() - kLateConsoleMax);
+        return;
+    }
+    WriteAllFd(1, ConsoleText(cp437, true));
+}
+
+// What is typed at the local logon goes to the local screen and the
+// console, like the prompt before it.
+void EchoTyped(std::string_view cp437) {
+    ConsoleWrite(cp437);
 }
 
 // Plain input from standard input when it is not a terminal.
@@ -50,33 +87,103 @@ class StreamKeyboard : public Keyboard {
         char c;
         for (;;) {
             ssize_t r = ::read(0, &c, 1);
+            if (r < 0 && errno == EINTR && !StopRequested()) continue;
+            if (StopRequested()) return false;
             if (r <= 0) return !line.empty();
             if (c == '\n') break;
             if (c == '\r') continue;
             if (line.size() < max) line += c;
         }
-        EchoConsole(line + "\r\n");
+        EchoTyped(line + "\r\n");
         return true;
     }
 };
 StreamKeyboard gStreamKeyboard;
 
-void OnSignal(int) { RequestStop(); }
+void RestoreFromSignal() {
+    if (TerminalView* v = gView) v->RestoreFromSignal();
+    if (TerminalKeyboard* k = gKeyboard) k->RestoreFromSignal();
+}
+
+// The first termination signal asks the door to end (its key wait sees
+// it and ends through main); a second one ends the program at once.
+void OnStopSignal(int sig) {
+    if (StopRequested()) {
+        RestoreFromSignal();
+        _exit(128 + sig);
+    }
+    RequestStop();
+}
+
+void OnResize(int) {
+    if (TerminalView* v = gView) v->RequestRedraw();
+}
+
+// A crash still leaves a usable terminal; the signal then takes its
+// normal course (the handler is reset on entry).
+void OnCrash(int sig) {
+    RestoreFromSignal();
+    ::raise(sig);
+}
+
+void Handle(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+}
+
+bool HasDefaultAction(int sig) {
+    struct sigaction old {};
+    return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+           !(old.sa_flags & SA_SIGINFO);
+}
+
+void RestoreAtExit() {
+    RestoreLinuxPlatform();
+}
 } // namespace
 
 void InstallLinuxPlatform() {
     SetClock(&gClock);
-    struct sigaction sa{};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    if (::isatty(1)) {
+        gView = &gViewStore.emplace(1);
+        SetView(gView);
+    }
     SetKeyboard(&gStreamKeyboard);
+    if (::isatty(0)) {
+        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped, gView);
+        if (kb.Open()) {
+            gKeyboard = &kb;
+            SetKeyboard(&kb);
+        }
+    }
     SetConsoleEcho(EchoToStdout);
+
+    Handle(SIGTERM, OnStopSignal);
+    Handle(SIGHUP, OnStopSignal);
+    Handle(SIGINT, OnStopSignal);
+    Handle(SIGPIPE, SIG_IGN);
+    if (gView) Handle(SIGWINCH, OnResize);
+    // Handlers a sanitizer put in place are left to it.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
+        if (HasDefaultAction(sig)) Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+    std::atexit(RestoreAtExit);
 }
 
-void RestoreLinuxPlatform() {}
+void RestoreLinuxPlatform() {
+    if (gRestored) return;
+    gRestored = true;
+    if (TerminalView* v = gView) {
+        v->Restore();
+        SetView(nullptr);
+    }
+    if (TerminalKeyboard* k = gKeyboard) k->Close();
+    if (!gLateConsole.empty()) {
+        WriteAllFd(1, ConsoleText(gLateConsole, false));
+        gLateConsole.clear();
+    }
+}
 
 } // namespace platform

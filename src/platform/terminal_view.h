@@ -1,0 +1,60 @@
+// The local screen shown on the sysop's terminal: the 80 x 25 cells from
+// the top-left corner of the alternate screen, code page 437 glyphs as
+// UTF-8 in the PC's 16 colours. Only cells that changed since the last
+// flush are written, each flush with one write.
+#pragma once
+#include <array>
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace platform {
+
+class TerminalView : public ScreenView {
+  public:
+    // Taking the terminal: the alternate screen, no automatic wrap.
+    static constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b[?7l";
+    // Giving it back: colours reset, wrap on, normal screen, cursor shown.
+    static constexpr std::string_view LeaveSequence = "\x1b[0m\x1b[?7h\x1b[?1049l\x1b[?25h";
+
+    explicit TerminalView(int fd) : fd_(fd) {}
+
+    // The first flush takes the terminal; later ones write the changes.
+    void Flush(const LocalScreen& screen) override;
+    void Bell() override;
+    void Restore() override;
+    void Reclaim() override;
+
+    // The bytes that bring the terminal up to date with the screen (the
+    // whole screen when it is not known to match); the shadow copy then
+    // counts as written.
+    std::string Render(const LocalScreen& screen);
+    // The terminal is showing the screen.
+    bool Shown() const { return shown_ != 0; }
+    // Draw everything at the next flush (the terminal was resized);
+    // safe in a signal handler.
+    void RequestRedraw() { redraw_ = 1; }
+    // Gives the terminal back from a signal handler (one write).
+    void RestoreFromSignal() const;
+    // The colours of an attribute as a terminal sequence.
+    static std::string ColourSequence(uint8_t attr);
+
+  private:
+    void Write(const std::string& bytes) const;
+
+    int fd_;
+    std::array<uint8_t, ScreenBytes> shadow_{};
+    bool valid_ = false; // the terminal shows what the shadow holds
+    int termCol_ = 0;    // where the terminal's cursor is (0: unknown)
+    int termRow_ = 0;
+    int termAttr_ = -1; // the colours in force there (-1: unknown)
+    bool cursorShown_ = true;
+    bool suspended_ = false; // handed back until Reclaim
+    const LocalScreen* last_ = nullptr;
+    volatile sig_atomic_t shown_ = 0;
+    volatile sig_atomic_t redraw_ = 0;
+};
+
+} // namespace platform
