@@ -1,22 +1,12 @@
-// The visit from start to exit.
+// The program-wide flags and constants of the visit.
 #include "flow/flow.h"
-
-#include "door/door.h"
 
 bool MayPlay = true;
 bool SysopAccess = false;
 const char* const ProgramName = "Pipstack";
 const char* const ProgramVersion = "v1.0";
 const char* const BuildDate = "03/01/95";
-
-// A minimal visit until the program flow lands.
-int RunProgram() {
-    Session.DoorTitle = "Pipstack  v1.0";
-    DoorClearScreen();
-    DoorPrintLn("Welcome to Pipstack, " + Session.UserName + ".  Press a key.");
-    DoorReadKey();
-    return 0;
-}
+const char* const DataDirectory = "data";
 
 void ResetFlowState() {
     MayPlay = true;

@@ -2,15 +2,14 @@
 // closing menus, the end-of-visit bookkeeping and the closing screen; the
 // sysop menu and the door information block.
 #pragma once
-#include <string>
-#include <vector>
 
 extern bool MayPlay;
 extern bool SysopAccess;
 
-extern const char* const ProgramName; // "Pipstack"
+extern const char* const ProgramName;    // "Pipstack"
 extern const char* const ProgramVersion; // "v1.0"
-extern const char* const BuildDate; // "03/01/95"
+extern const char* const BuildDate;      // "03/01/95"
+extern const char* const DataDirectory;  // "data"
 
 // The whole program after the door layer's start-up; returns the exit code.
 int RunProgram();

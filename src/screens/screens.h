@@ -1,22 +1,67 @@
 // The blue panel and the screens built on it: title, menus, notices,
 // listings, help and the top-scores bulletin.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// The panel of rows: margin m, left field a, box inner width n, right
-// field b (width a + n + b + 8).
+// One screen cell: a code page 437 character and its PC attribute
+// (foreground | background << 4).
+struct Cell {
+    uint8_t Ch;
+    uint8_t Attr;
+};
+using Cells = std::vector<Cell>;
+
+// PC attribute of a foreground and background colour.
+constexpr uint8_t Colour(int foreground, int background) {
+    return static_cast<uint8_t>(foreground | (background << 4));
+}
+// The text as cells of one colour.
+Cells Coloured(std::string_view text, int foreground, int background);
+// Appends the cells of b to a.
+Cells& operator+=(Cells& a, const Cells& b);
+
+// The panel: margin m (columns left blank before it), left field a, box
+// inner width n, right field b; it is a + n + b + 8 columns wide. The
+// title screen's shadow row starts ShadowShift columns further right.
 struct PanelShape {
     int Margin, Left, Inner, Right;
+    int ShadowShift = 0;
+    int Width() const { return Left + Inner + Right + 8; }
 };
-std::string PanelTopEdge(const PanelShape& p);
-std::string PanelFieldRow(const PanelShape& p);
-std::string PanelBoxTop(const PanelShape& p);
-// content: exactly Inner columns of text with its own colour sequences.
-std::string PanelBoxLine(const PanelShape& p, const std::string& content);
-std::string PanelBoxBottom(const PanelShape& p);
-std::string PanelShadowRow(const PanelShape& p);
-std::string PanelBottomEdge(const PanelShape& p);
 
+enum class PanelRow {
+    TopEdge,
+    FieldRow,
+    BoxTop,
+    BoxLine, // content: Inner cells on blue
+    BoxBottom,
+    ShadowRow,
+    BottomEdge,
+    BodyRow, // a listing's body: content of Width() - 4 cells on black
+};
+
+// The cells of one panel row, from the panel's first column. Content that
+// is shorter than its space is filled with blanks in its last colour.
+Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content = {});
+
+// The bytes to send for one panel row: one piece, or two when the row is
+// split. splitColumn 0 splits only a row whose single piece would pass
+// 255 characters; a screen column splits there; -1 never splits. The first of two pieces
+// ends with a cursor-up so that its line end comes back to the same row
+// (a split row must therefore not be on the first screen row); the second
+// starts with a cursor-forward to the column where the row goes on.
+std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content = {},
+                                     int splitColumn = 0);
+
+// Sends one panel row: each piece followed by a line end, except that the
+// bottom edge gets none when lineEnd is false.
+void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content = {},
+                  bool lineEnd = true, int splitColumn = 0);
+
+// Menus, title and notices.
 void DrawTitleScreen();
 void DrawMainMenu();
 void DrawSysopMenu();
@@ -25,6 +70,7 @@ void ShowOutOfPoints();
 void ShowOutOfTurns();
 void ShowOutOfTime();
 
+// Listings, help and the two waiting notices.
 void ShowHighScores();
 void ShowHallOfFame();
 void ShowYourInfo();
@@ -33,5 +79,8 @@ void ShowHelp();
 void ShowRolloverNotice();
 void ShowBulletinNotice();
 
+// The top-scores bulletin for the BBS.
 extern const char* const BulletinFileName; // "PST_TOP.ANS"
+// The whole file's bytes for the high-score table as it stands.
+std::string TopBulletinText();
 void WriteTopBulletin();

@@ -1,0 +1,175 @@
+// One visit from the door's start-up to the exit: the ANSI gate, loading,
+// the main menu, the closing menu, the end-of-visit bookkeeping and the
+// closing screen.
+#include <string>
+
+#include "dice/game.h"
+#include "door/door.h"
+#include "flow/flow.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "screens/screens.h"
+#include "store/store.h"
+#include "util/dates.h"
+#include "util/helpers.h"
+#include "util/lock.h"
+
+namespace {
+// Menus write the chosen entry's word, wait a moment and then act.
+void ChosenEntry(const char* word) {
+    DoorPrintLn(word);
+    platform::TheClock().Delay(250);
+}
+
+void ShowScoreListings() {
+    ShowHighScores();
+    ShowHallOfFame();
+}
+} // namespace
+
+int RunProgram() {
+    Session.DoorTitle = std::string(ProgramName) + "  " + ProgramVersion;
+    if (!DirExists(DataDirectory)) {
+        int rc = platform::MakeDirectory(DataDirectory);
+        if (rc != 0) RunTimeError(rc, "create directory", DataDirectory);
+    }
+    QuietWrite = false;
+    ReleaseLock();
+    // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
+    // and never stop the program, so there is nothing to switch off here.
+
+    MayPlay = true;
+    RequireAnsi();
+    if (MayPlay) {
+        LoadAtStart();
+        if (MayPlay) {
+            MainMenu();
+            ResetScreen();
+            RecordTodayHigh();
+        }
+        ClosingMenu();
+        Player.MinutesLeftToday = TimeLeft();
+        WritePlayer(Player);
+        ShowBulletinNotice();
+        WriteTopBulletin();
+    }
+    ClosingScreen();
+    return 0;
+}
+
+void RequireAnsi() {
+    if (Session.AnsiEnabled) {
+        MayPlay = true;
+        return;
+    }
+    MayPlay = false;
+    ResetScreen();
+    BlankLines(3);
+    DoorPrintLn(
+        CentreText("I'm sorry, you MUST have Ansi to play " + std::string(ProgramName) + "."));
+    DoorPrintLn(CentreText("If possible, change your setup in the BBS to Ansi and"));
+    DoorPrintLn(CentreText("re-enter the door"));
+    BlankLines(2);
+    PrintRepeated(" ", 33);
+    PausePrompt();
+}
+
+void LoadAtStart() {
+    RolloverFlag = false;
+    LoadStats();
+    FindOrAddPlayer();
+    ShowDoorInfo();
+    if (Stats.DataVersion < 10) Stats.DataVersion = 10;
+    if (Stats.TodayHighDate.Str().empty()) Stats.TodayHighDate = TodayDate();
+    LoadHighScores();
+    LoadHallOfFame();
+    DrawTitleScreen();
+    MonthlyRollover();
+    PayDailyWinner();
+    DailyPlayerCheck();
+    // From here on the door's time limit is the caller's own allowance.
+    Session.MinutesLeft = Player.MinutesLeftToday;
+    SeedRandom();
+}
+
+void SeedRandom() {
+    SeedRandomFromClock();
+}
+
+void MainMenu() {
+    for (;;) {
+        DrawMainMenu();
+        DoorSetColor(15, 1);
+        switch (GetHotkey(SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
+        case 'P':
+            ChosenEntry("Play");
+            ShowTodaysHigh();
+            PlayGames();
+            return;
+        case 'Y':
+            ChosenEntry("Your Info");
+            ShowYourInfo();
+            break;
+        case 'H':
+            ChosenEntry("HighScores");
+            ShowScoreListings();
+            break;
+        case 'I':
+            ChosenEntry("Instrucs.");
+            ShowHelp();
+            break;
+        case 'S':
+            ChosenEntry("Sysop");
+            SysopMenu();
+            break;
+        case 'Q': ChosenEntry("Quit"); return;
+        default: ChosenEntry("Redraw"); break;
+        }
+    }
+}
+
+void ClosingMenu() {
+    for (bool done = false; !done;) {
+        DrawClosingMenu();
+        DoorSetColor(15, 1);
+        switch (GetHotkey("HQY?")) {
+        case 'H':
+            ChosenEntry("HighScores");
+            ShowScoreListings();
+            break;
+        case 'Y':
+            ChosenEntry("Your Info");
+            ShowYourInfo();
+            break;
+        case 'Q':
+            ChosenEntry("Quit");
+            done = true;
+            break;
+        default: ChosenEntry("Menu"); break;
+        }
+    }
+    WritePlayer(Player);
+}
+
+void ClosingScreen() {
+    const std::string rule(1, '\xc4');
+    BlankLines(2);
+    DoorSetColor(8, 0);
+    PrintLnRepeated(rule, 54);
+    DoorSetColor(3, 0);
+    DoorPrint(std::string(ProgramName) + " ");
+    DoorSetColor(11, 0);
+    DoorPrint(std::string(ProgramVersion) + " ");
+    DoorSetColor(3, 0);
+    DoorPrintLn("by Larkspire Software");
+    DoorSetColor(3, 0);
+    DoorPrint("Compiled ");
+    DoorSetColor(15, 0);
+    DoorPrint(": ");
+    DoorSetColor(11, 0);
+    DoorPrintLn(BuildDate);
+    DoorSetColor(8, 0);
+    PrintLnRepeated(rule, 54);
+    BlankLines(2);
+    platform::TheClock().Delay(250);
+}

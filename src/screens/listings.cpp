@@ -1,0 +1,189 @@
+// The score listings (high scores, monthly champions, the caller's own
+// record), today's high and the two notices that ask the caller to wait.
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "screens/screens.h"
+#include "store/store.h"
+#include "util/helpers.h"
+
+namespace {
+// The three listings: margin 8, left field 3, box 47 wide, right field 4
+// (columns 9 to 70); their body columns are 11 to 68.
+constexpr PanelShape kListing{8, 3, 47, 4};
+constexpr int kBodyLeft = 11;
+constexpr int kBodyWidth = 58;
+// Today's high and the bulletin notice: the same panel one column right.
+constexpr PanelShape kWideNotice{9, 3, 47, 4};
+
+// A body row of blanks on black with texts placed at screen columns.
+struct BodyText {
+    int Column;
+    std::string Text;
+    uint8_t Attr;
+};
+
+Cells BodyLine(const std::vector<BodyText>& texts) {
+    Cells row(kBodyWidth, Cell{' ', Colour(7, 0)});
+    for (const BodyText& t : texts)
+        for (std::size_t i = 0; i < t.Text.size(); ++i) {
+            std::size_t at = static_cast<std::size_t>(t.Column - kBodyLeft) + i;
+            if (at < row.size()) row[at] = {static_cast<uint8_t>(t.Text[i]), t.Attr};
+        }
+    return row;
+}
+
+// The panel head with its title (rows 1 to 7), the second top edge that
+// opens the body (row 8), the body rows and the bottom edge, which gets
+// no line end so that a listing may reach row 23 without scrolling.
+void DrawListing(const std::string& title, const std::vector<Cells>& body) {
+    DrawPanelRow(kListing, PanelRow::TopEdge);
+    DrawPanelRow(kListing, PanelRow::FieldRow);
+    DrawPanelRow(kListing, PanelRow::BoxTop);
+    DrawPanelRow(kListing, PanelRow::BoxLine, Coloured(title, 15, 1));
+    DrawPanelRow(kListing, PanelRow::BoxBottom);
+    DrawPanelRow(kListing, PanelRow::ShadowRow);
+    DrawPanelRow(kListing, PanelRow::FieldRow);
+    DrawPanelRow(kListing, PanelRow::TopEdge);
+    for (const Cells& row : body)
+        DrawPanelRow(kListing, PanelRow::BodyRow, row);
+    DrawPanelRow(kListing, PanelRow::BottomEdge, {}, false);
+}
+
+// An eight-row panel around a box of one line.
+void DrawSmallPanel(const PanelShape& p, const Cells& line) {
+    DrawPanelRow(p, PanelRow::TopEdge);
+    DrawPanelRow(p, PanelRow::FieldRow);
+    DrawPanelRow(p, PanelRow::BoxTop);
+    DrawPanelRow(p, PanelRow::BoxLine, line);
+    DrawPanelRow(p, PanelRow::BoxBottom);
+    DrawPanelRow(p, PanelRow::ShadowRow);
+    DrawPanelRow(p, PanelRow::FieldRow);
+    DrawPanelRow(p, PanelRow::BottomEdge);
+}
+
+// A score right-aligned in 17 columns.
+std::string ScoreColumn(double score) {
+    return PadLeft(PointsText(score), 16);
+}
+
+void WriteAt(int column, int row, const std::string& text) {
+    DoorGotoXY(column, row);
+    DoorPrint(text);
+}
+} // namespace
+
+void ShowHighScores() {
+    ResetScreen();
+    RebuildHighScores();
+    ResetScreen();
+    const uint8_t blue = Colour(1, 0);
+    std::vector<Cells> body;
+    body.push_back(BodyLine({}));
+    body.push_back(BodyLine({{20, "Name", blue}, {54, "Score", blue}}));
+    body.push_back(BodyLine({}));
+    for (int k = 1; k <= 10; ++k)
+        body.push_back(BodyLine({{k == 10 ? 13 : 14, std::to_string(k), blue}}));
+    body.push_back(BodyLine({}));
+    DrawListing(std::string(13, ' ') + "H I G H   S C O R E S" + std::string(13, ' '), body);
+
+    for (int k = 1; k <= 10; ++k) {
+        std::string name = HighScores.HighNames[k - 1].Str();
+        if (name == "No-One")
+            DoorSetColor(8, 0);
+        else if (k == 1)
+            DoorSetColor(15, 0);
+        else
+            DoorSetColor(9, 0);
+        WriteAt(17, 11 + k, name);
+        WriteAt(50, 11 + k, ScoreColumn(HighScores.HighScores[k - 1]));
+    }
+    DoorGotoXY(34, 22);
+    PausePrompt();
+}
+
+void ShowHallOfFame() {
+    static const char* const kMonths[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
+                                            "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
+    ResetScreen();
+    const uint8_t white = Colour(15, 0), yellow = Colour(14, 0);
+    std::vector<Cells> body;
+    body.push_back(BodyLine({{23, "Name", white}, {53, "Score", white}}));
+    for (const char* month : kMonths) {
+        std::string label = month;
+        body.push_back(BodyLine({{16 - static_cast<int>(label.size()), label, yellow}}));
+    }
+    body.push_back(BodyLine({}));
+    DrawListing(std::string(9, ' ') + "M o n t h l y   C h a m p s" + std::string(11, ' '), body);
+
+    for (int m = 1; m <= 12; ++m) {
+        std::string name = HallOfFame.ChampNames[m - 1].Str();
+        if (name == "No-one")
+            DoorSetColor(8, 0);
+        else
+            DoorSetColor(9, 0);
+        WriteAt(18, 9 + m, name);
+        WriteAt(50, 9 + m, ScoreColumn(HallOfFame.ChampScores[m - 1]));
+    }
+    DoorGotoXY(34, 22);
+    PausePrompt();
+}
+
+void ShowYourInfo() {
+    static const char* const kLabels[5] = {"Name", "Today Score ", "Total Score ", "Curr. Roll  ",
+                                           "Last Played "};
+    ResetScreen();
+    std::vector<Cells> body;
+    for (int row = 9; row <= 19; ++row) {
+        if (row % 2 == 1) {
+            body.push_back(BodyLine({}));
+        } else {
+            body.push_back(
+                BodyLine({{15, kLabels[(row - 10) / 2], Colour(1, 0)}, {27, ":", Colour(15, 0)}}));
+        }
+    }
+    DrawListing(std::string(15, ' ') + "Y O U R   I N F O" + std::string(15, ' '), body);
+
+    DoorSetColor(9, 0);
+    WriteAt(33, 10, Player.PlayerName.Str());
+    WriteAt(33, 12, PointsText(Player.TodayScore));
+    WriteAt(33, 14, PointsText(Player.TotalScore));
+    WriteAt(33, 16,
+            IntToText(Player.TurnsUsedToday) + " of " + IntToText(Player.TurnsAllowedToday));
+    WriteAt(33, 18, Player.LastPlayed.Str());
+    DoorGotoXY(33, 22);
+    PausePrompt();
+}
+
+void ShowTodaysHigh() {
+    ResetScreen();
+    DoorPrintLn("\x1b[40m");
+    DrawSmallPanel(kWideNotice, Coloured("", 15, 1));
+    std::string text =
+        "Today's High : " + Stats.TodayHighName.Str() + " - " + PointsText(Stats.TodayHighScore);
+    DoorGotoXY(41 - static_cast<int>(text.size() / 2), 5);
+    DoorSetColor(0, 1);
+    DoorPrint(text);
+    DoorSetColor(15, 0);
+    BlankLines(7);
+    PrintRepeated(" ", 35);
+    PausePrompt();
+}
+
+void ShowRolloverNotice() {
+    ResetScreen();
+    DoorPrintLn("\x1b[40m");
+    NewLine();
+    DrawSmallPanel(PanelShape{16, 4, 34, 5}, Coloured(" Please Hold. Monthly Rollover... ", 15, 1));
+    BlankLines(2);
+}
+
+void ShowBulletinNotice() {
+    ResetScreen();
+    DoorPrintLn("\x1b[40m");
+    DrawSmallPanel(
+        kWideNotice,
+        Coloured(std::string(6, ' ') + "Writing Bulletins...  Please Hold..." + std::string(5, ' '),
+                 15, 1));
+}

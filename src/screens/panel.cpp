@@ -1,0 +1,185 @@
+// The blue panel: a frame of block characters around a field of "╬",
+// holding boxes lit from the top left and shadowed to the bottom right.
+#include <string>
+
+#include "door/door.h"
+#include "screens/screens.h"
+
+namespace {
+constexpr uint8_t kFullBlock = 0xDB;   // █
+constexpr uint8_t kUpperHalf = 0xDF;   // ▀
+constexpr uint8_t kRightHalf = 0xDE;   // ▐
+constexpr uint8_t kLeftHalf = 0xDD;    // ▌
+constexpr uint8_t kCross = 0xCE;       // ╬
+constexpr uint8_t kHorizontal = 0xC4;  // ─
+constexpr uint8_t kVertical = 0xB3;    // │
+constexpr uint8_t kTopLeft = 0xDA;     // ┌
+constexpr uint8_t kTopRight = 0xBF;    // ┐
+constexpr uint8_t kBottomLeft = 0xC0;  // └
+constexpr uint8_t kBottomRight = 0xD9; // ┘
+
+constexpr uint8_t kFrame = Colour(9, 1);      // light blue on blue
+constexpr uint8_t kField = Colour(9, 0);      // light blue on black
+constexpr uint8_t kDarkEdge = Colour(0, 1);   // black on blue
+constexpr uint8_t kEdgeShadow = Colour(8, 1); // dark grey on blue
+constexpr uint8_t kShadow = Colour(1, 0);     // blue on black
+
+constexpr std::size_t kMaxPiece = 255;
+
+void Put(Cells& row, uint8_t ch, uint8_t attr, int count = 1) {
+    for (int i = 0; i < count; ++i)
+        row.push_back({ch, attr});
+}
+
+// Exactly width cells of content; missing ones are blanks in the last
+// colour given (or fill when there is none).
+void PutContent(Cells& row, const Cells& content, int width, uint8_t fill) {
+    int n = 0;
+    uint8_t last = fill;
+    for (const Cell& c : content) {
+        if (n == width) break;
+        row.push_back(c);
+        last = c.Attr;
+        ++n;
+    }
+    Put(row, ' ', last, width - n);
+}
+
+// The row's left frame "█▐" and, when left > 0, the field before a box.
+void LeftSide(Cells& row, int left) {
+    Put(row, kFullBlock, kFrame);
+    Put(row, kRightHalf, kFrame);
+    Put(row, kCross, kField, left);
+}
+
+void RightSide(Cells& row) {
+    Put(row, kLeftHalf, kFrame);
+    Put(row, kFullBlock, kFrame);
+}
+
+std::string Render(const Cells& cells, std::size_t from, std::size_t to) {
+    std::string s;
+    int last = -1;
+    for (std::size_t i = from; i < to; ++i) {
+        if (cells[i].Attr != last) {
+            s += AnsiColorSequence(cells[i].Attr);
+            last = cells[i].Attr;
+        }
+        s += static_cast<char>(cells[i].Ch);
+    }
+    return s;
+}
+
+std::string CursorForward(int columns) {
+    return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();
+}
+} // namespace
+
+Cells Coloured(std::string_view text, int foreground, int background) {
+    Cells cells;
+    for (char c : text)
+        cells.push_back({static_cast<uint8_t>(c), Colour(foreground, background)});
+    return cells;
+}
+
+Cells& operator+=(Cells& a, const Cells& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
+    const int w = p.Width();
+    Cells row;
+    switch (type) {
+    case PanelRow::TopEdge:
+        Put(row, kFullBlock, kFrame);
+        Put(row, kUpperHalf, kFrame, w - 2);
+        Put(row, kFullBlock, kFrame);
+        break;
+    case PanelRow::FieldRow:
+        LeftSide(row, w - 4);
+        RightSide(row);
+        break;
+    case PanelRow::BoxTop:
+        LeftSide(row, p.Left);
+        Put(row, kLeftHalf, kFrame);
+        Put(row, kTopLeft, kFrame);
+        Put(row, kHorizontal, kFrame, p.Inner);
+        Put(row, kTopRight, kDarkEdge);
+        Put(row, kRightHalf, kEdgeShadow);
+        Put(row, kCross, kField, p.Right);
+        RightSide(row);
+        break;
+    case PanelRow::BoxLine:
+        LeftSide(row, p.Left);
+        Put(row, kLeftHalf, kFrame);
+        Put(row, kVertical, kFrame);
+        PutContent(row, content, p.Inner, Colour(15, 1));
+        Put(row, kVertical, kDarkEdge);
+        Put(row, kRightHalf, kEdgeShadow);
+        Put(row, kCross, kShadow, 2);
+        Put(row, kCross, kField, p.Right - 2);
+        RightSide(row);
+        break;
+    case PanelRow::BoxBottom:
+        LeftSide(row, p.Left);
+        Put(row, kLeftHalf, kFrame);
+        Put(row, kBottomLeft, kFrame);
+        Put(row, kHorizontal, kDarkEdge, p.Inner);
+        Put(row, kBottomRight, kDarkEdge);
+        Put(row, kRightHalf, kEdgeShadow);
+        Put(row, kCross, kShadow, 2);
+        Put(row, kCross, kField, p.Right - 2);
+        RightSide(row);
+        break;
+    case PanelRow::ShadowRow:
+        LeftSide(row, p.Left + 2 + p.ShadowShift);
+        Put(row, kCross, kShadow, p.Inner + 4 - p.ShadowShift);
+        Put(row, kCross, kField, p.Right - 2);
+        RightSide(row);
+        break;
+    case PanelRow::BottomEdge: Put(row, kUpperHalf, kFrame, w); break;
+    case PanelRow::BodyRow:
+        LeftSide(row, 0);
+        PutContent(row, content, w - 4, Colour(7, 0));
+        RightSide(row);
+        break;
+    }
+    return row;
+}
+
+std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content,
+                                     int splitColumn) {
+    const Cells cells = PanelCells(p, type, content);
+    const std::string lead = CursorForward(p.Margin);
+    const std::string tail = type == PanelRow::BottomEdge ? "\x1b[0m\x1b[255D" : "\x1b[40m";
+    const std::string firstTail = "\x1b[40m\x1b[A";
+
+    std::string whole = lead + Render(cells, 0, cells.size()) + tail;
+    std::size_t split = 0; // cells in the first piece
+    if (splitColumn > 0) {
+        int index = splitColumn - p.Margin - 1;
+        if (index > 0 && index < static_cast<int>(cells.size()))
+            split = static_cast<std::size_t>(index);
+    } else if (splitColumn == 0 && whole.size() > kMaxPiece && type != PanelRow::BottomEdge) {
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            if ((lead + Render(cells, 0, i) + firstTail).size() > kMaxPiece) break;
+            split = i;
+        }
+    }
+    if (split == 0) return {whole};
+    return {lead + Render(cells, 0, split) + firstTail,
+            CursorForward(p.Margin + static_cast<int>(split)) + Render(cells, split, cells.size()) +
+                tail};
+}
+
+void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, bool lineEnd,
+                  int splitColumn) {
+    auto pieces = PanelPieces(p, type, content, splitColumn);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i + 1 == pieces.size() && type == PanelRow::BottomEdge && !lineEnd)
+            DoorPrint(pieces[i]);
+        else
+            DoorPrintLn(pieces[i]);
+    }
+}
