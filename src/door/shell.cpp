@@ -13,11 +13,14 @@
 
 #include "door/chat.h"
 #include "door/door.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace {
+constexpr const char* kShellPrompt = "Type EXIT to return to the door.....\r\n";
+
 // The whole local screen as it was when the shell was asked for (kept
 // apart from chat's copy so the shell can be run from within a chat).
 std::array<uint8_t, platform::ScreenBytes> gShellScreen{};
@@ -108,6 +111,9 @@ void RunCommandShell() {
     TerminalOwner owner = CurrentTerminalOwner();
     if (view != nullptr) view->Restore();
     kb.Suspend();
+    // The local screen is out of sight while the shell has the terminal,
+    // so the sysop is told on the terminal itself how to come back.
+    if (view != nullptr) platform::EchoConsole(kShellPrompt);
 
     RunAndWait(ShellProgram());
 
@@ -130,7 +136,7 @@ void DropToDos() {
 
     SetCurrentAttr(7);
     scr.ClearWindow(7);
-    LocalWriteLn("Type EXIT to return to the door.....");
+    LocalWrite(kShellPrompt);
 
     RunCommandShell();
 
