@@ -1,5 +1,6 @@
 #include "store/records.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -92,8 +93,11 @@ double DecodeReal48(const uint8_t in[6]) {
     for (int i = 0; i < 5; ++i)
         mantissa |= static_cast<uint64_t>(in[1 + i]) << (8 * i);
     mantissa &= (uint64_t{1} << 39) - 1;
-    double v = std::ldexp(1.0 + static_cast<double>(mantissa) / kMantissaScale, in[0] - kBias);
-    return (in[5] & 0x80) ? -v : v;
+    // Every Real48 value is a normal double: sign, exponent rebased from
+    // 129 to 1023, and the 39 mantissa bits at the top of the 52.
+    uint64_t bits = (static_cast<uint64_t>(in[5] & 0x80) << 56) |
+                    (static_cast<uint64_t>(in[0] - kBias + 1023) << 52) | (mantissa << 13);
+    return std::bit_cast<double>(bits);
 }
 
 double RoundToReal48(double v) {

@@ -1,8 +1,11 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "door/door.h"
 #include "flow/flow.h"
@@ -70,15 +73,44 @@ void PutPlayer(const PlayerRecord& record) {
     if (rc != 0) FatalWhileLocked(rc, "write", PlayerFileName);
 }
 
+// The player file held open for one scan.
+class ScanFile {
+  public:
+    ScanFile() : fd_(::open(platform::HostPath(PlayerFileName).c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) RunTimeError(platform::DosErrorFromErrno(errno), "open", PlayerFileName);
+    }
+    ~ScanFile() { ::close(fd_); }
+    ScanFile(const ScanFile&) = delete;
+    ScanFile& operator=(const ScanFile&) = delete;
+
+    // Exactly n bytes at the offset; anything less is a read error.
+    void Read(uint64_t offset, uint8_t* buf, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                int rc =
+                    r < 0 && errno == EISDIR ? platform::DosAccessDenied : platform::DosReadError;
+                RunTimeError(rc, "read", PlayerFileName);
+            }
+            got += static_cast<std::size_t>(r);
+        }
+    }
+
+  private:
+    int fd_;
+};
+
 // Visits the records from..to-1 (counted from 0) of the player file, read
-// in blocks, until visit returns true; returns that record's index, or -1.
-// visit gets the index and the record's 160 bytes.
+// in blocks through one open file, until visit returns true; returns that
+// record's index, or -1. visit gets the index and the record's 160 bytes.
 template <class Visit> int32_t ScanPlayers(int32_t from, int32_t to, Visit visit) {
+    if (from >= to) return -1;
+    ScanFile file;
     for (int32_t first = from; first < to; first += kBlockRecords) {
         int32_t n = std::min(kBlockRecords, to - first);
-        int rc = platform::ReadExact(PlayerFileName, PlayerOffset(first), ScanBuffer,
-                                     static_cast<std::size_t>(n) * PlayerRecordSize);
-        if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
+        file.Read(PlayerOffset(first), ScanBuffer, static_cast<std::size_t>(n) * PlayerRecordSize);
         for (int32_t i = 0; i < n; ++i)
             if (visit(first + i, ScanBuffer + i * PlayerRecordSize)) return first + i;
     }
@@ -345,10 +377,11 @@ void WriteHighScores() {
 void RebuildHighScores() {
     DeleteIfExists(HighScoreFileName);
     QuietWrite = true;
-    LoadHighScores();
+    // The table is built in memory from one pass over the player file and
+    // written once at the end; the file is the one a write per player
+    // would leave.
+    HighScoreDefaults();
     CountPlayers();
-    // One pass over the player file builds the table in memory; it is
-    // written once at the end.
     ScanPlayers(0, PlayerCount, [](int32_t, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
         if (DecodeReal48(rec + 33) >= HighScores.HighScores[9]) {
@@ -357,6 +390,8 @@ void RebuildHighScores() {
         }
         return false;
     });
+    int rc = CreateEmpty(HighScoreFileName);
+    if (rc != 0) RunTimeError(rc, "create", HighScoreFileName);
     WriteHighScores();
     QuietWrite = false;
 }
