@@ -1,6 +1,7 @@
 #include "door/line_open.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include "door/com.h"
 #include "door/door.h"
@@ -39,12 +40,14 @@ LineChoice Unusable(std::string why) {
 }
 
 // A caller on a socket or on standard output is remote whatever the drop
-// file said, and the driver keeps a COM port's state for the line.
+// file said.
 void MakeRemote() {
     if (Session.BaudRate == 0)
         Session.BaudRate = Session.LockedRate != 0 ? Session.LockedRate : kNominalRate;
 }
 
+// The port whose state the driver keeps: the drop file's, or COM1 for a
+// line that has no port number (DOOR32.SYS, a socket, standard output).
 int16_t DriverPort() {
     return Session.ComPort >= 1 && Session.ComPort <= 4 ? Session.ComPort : int16_t{1};
 }
@@ -85,6 +88,23 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
         }
         return c;
     }
+    if (session.CommType == 1) {
+        // A serial caller of DOOR32.SYS: the device PIPSTACK_LINE names, else
+        // the terminal the host handed over, reopened for the door's own use.
+        c.Kind = LineKind::Serial;
+        if (!lineSetting.empty()) {
+            c.Path = lineSetting;
+        } else if (const char* name =
+                       ::isatty(session.CommHandle) ? ::ttyname(session.CommHandle) : nullptr) {
+            c.Path = name;
+        } else if (session.ComPort >= 1 && session.ComPort <= 4) {
+            c.Path = "/dev/ttyS" + std::to_string(session.ComPort - 1);
+        } else {
+            return Unusable("\xfe ERROR: No serial device for comm handle " +
+                            std::to_string(session.CommHandle) + "; set PIPSTACK_LINE!");
+        }
+        return c;
+    }
     if (session.BaudRate == 0) return c;
     int port = session.ComPort;
     if (port < 1 || port > 4)
@@ -108,9 +128,9 @@ void OpenCallerLine() {
     case LineKind::Serial:
         if (!gSerial.Open(c.Path))
             StartUpFailure("\xfe ERROR: Unable to open serial port COM" +
-                           std::to_string(Session.ComPort) + " (" + c.Path + ")!");
+                           std::to_string(DriverPort()) + " (" + c.Path + ")!");
         ComAttachDevice(&gSerial);
-        ComOpen(Session.ComPort);
+        ComOpen(DriverPort());
         return;
     case LineKind::Telnet:
         if (!gTelnet.Open(c.Fd))

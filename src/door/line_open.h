@@ -7,7 +7,9 @@
 //  - a telnet socket, when PIPSTACK_LINE is "fd:N", or when a DOOR32.SYS of
 //    comm type 2 hands over an open socket;
 //  - for a remote caller on COM1 to COM4, the serial device that
-//    PIPSTACK_LINE names, else /dev/ttyS0 to /dev/ttyS3.
+//    PIPSTACK_LINE names, else /dev/ttyS0 to /dev/ttyS3; for a DOOR32.SYS
+//    of comm type 1, the device PIPSTACK_LINE names, else the terminal
+//    whose handle the host passed.
 // A caller on standard input and output or a socket is remote whatever the
 // drop file said; a local logon stays local.
 #pragma once

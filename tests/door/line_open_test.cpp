@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pty.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
     const int sock = sv[0], notSock = p[0];
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string slaveName = ::ttyname(slave);
 
     struct Case {
         const char* name;
@@ -42,7 +46,11 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
          -1},
         {"remote without a port", -1, -1, 0, 38400, false, "", LineKind::Unusable, "", -1},
         {"remote on COM5", -1, -1, 5, 38400, false, "", LineKind::Unusable, "", -1},
-        {"DOOR32 serial", 1, 7, 1, 19200, false, "", LineKind::Serial, "/dev/ttyS0", -1},
+        {"DOOR32 serial handle", 1, slave, 0, 19200, false, "", LineKind::Serial, slaveName, -1},
+        {"DOOR32 serial on a named device", 1, slave, 0, 19200, false, "/dev/ttyUSB1",
+         LineKind::Serial, "/dev/ttyUSB1", -1},
+        {"DOOR32 serial handle no terminal", 1, notSock, 0, 19200, false, "", LineKind::Unusable,
+         "", -1},
         {"DOOR32 local", 0, -1, 0, 0, false, "", LineKind::Local, "", -1},
         {"DOOR32 socket", 2, sock, 0, 0, false, "", LineKind::Telnet, "", sock},
         {"DOOR32 non-socket is stdio", 2, notSock, 0, 0, false, "", LineKind::Stdio, "", -1},

@@ -1,0 +1,603 @@
+#!/usr/bin/env python3
+"""Plays a remote caller of the real pipstack binary over a real line.
+
+The caller's terminal is pyte, an independent terminal emulator: the door's
+bytes (code page 437 with ANSI sequences) are fed to it, the test reads its
+cells and colours, and it answers the door's cursor-position request itself.
+
+    line_visit.py PIPSTACK_BINARY SCENARIO [--trace]
+
+Each scenario starts the door in a fresh directory with a configuration file
+and a drop file, plays the caller and checks what the caller's screen shows
+and how the door ends. Exit status 0 when the scenario passed.
+"""
+import os
+import pty
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+try:
+    import pyte
+except ImportError:  # Debian's python3-pyte lives in the system's packages
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pyte
+
+TRACE = "--trace" in sys.argv
+
+PAUSE = "[■] PAUSE [■]"
+IAC = 255
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+class AnsiBbsScreen(pyte.Screen):
+    """An 80 x 25 terminal as BBS callers use (ANSI-BBS): clearing the screen
+    also puts the cursor home, a form feed clears the screen, and ESC[s and
+    ESC[u save and restore the cursor."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if how == 2:
+            self.cursor_position()
+
+    def form_feed(self):
+        self.erase_in_display(2)
+
+
+class AnsiBbsStream(pyte.Stream):
+    basic = dict(pyte.Stream.basic)
+    basic["\x0c"] = "form_feed"
+    csi = dict(pyte.Stream.csi, s="save_cursor", u="restore_cursor")
+    events = pyte.Stream.events | {"form_feed"}
+
+
+class Terminal:
+    """The caller's terminal on one end of the line."""
+
+    def __init__(self, fd, telnet=False):
+        self.fd = fd
+        self.telnet = telnet
+        self.screen = AnsiBbsScreen(80, 25)
+        self.stream = AnsiBbsStream(self.screen)
+        self.screen.write_process_input = self._answer
+        self.received = bytearray()
+        self.closed = False
+        self.last_byte_at = time.monotonic()
+        self._iac = False
+
+    # The terminal's answers (the cursor position report) go to the door.
+    def _answer(self, text):
+        self.send(text.encode("latin-1"))
+
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("cp437")
+        os.write(self.fd, data)
+
+    def _unescape(self, data):
+        """Takes the telnet escaping off the door's bytes (IAC IAC is 255)."""
+        out = bytearray()
+        for b in data:
+            if self._iac:
+                self._iac = False
+                check(b == IAC, "the door sent IAC %d, not a doubled 255" % b)
+                out.append(IAC)
+            elif b == IAC:
+                self._iac = True
+            else:
+                out.append(b)
+        return bytes(out)
+
+    def pump(self, seconds):
+        """Takes in what the door sends for the given time."""
+        end = time.monotonic() + seconds
+        while not self.closed:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            r, _, _ = select.select([self.fd], [], [], left)
+            if not r:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                self.closed = True
+                break
+            self.received += data
+            self.last_byte_at = time.monotonic()
+            if self.telnet:
+                data = self._unescape(data)
+            self.stream.feed(data.decode("cp437"))
+            if TRACE:
+                sys.stderr.write("<< %r\n" % data)
+
+    def quiet_for(self):
+        return time.monotonic() - self.last_byte_at
+
+    def wait_for(self, test, what, timeout=20.0, quiet=0.15):
+        """Waits until test() holds and the door has been quiet a moment."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            self.pump(0.05)
+            if test() and self.quiet_for() >= quiet:
+                return
+            if self.closed and not test():
+                break
+        raise Failure("waited for %s; the caller's screen shows:\n%s" % (what, self.dump()))
+
+    def wait_text(self, text, timeout=20.0):
+        self.wait_for(lambda: self.find(text) is not None, repr(text), timeout)
+
+    # Reading the screen (columns and rows count from 1).
+    def row(self, r):
+        return self.screen.display[r - 1]
+
+    def text(self, col, row, n):
+        return self.row(row)[col - 1:col - 1 + n]
+
+    def cell(self, col, row):
+        return self.screen.buffer[row - 1][col - 1]
+
+    def find(self, text):
+        for r in range(1, 26):
+            c = self.row(r).find(text)
+            if c >= 0:
+                return c + 1, r
+        return None
+
+    def cursor(self):
+        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
+
+    def before_cursor(self):
+        x, y = self.cursor()
+        return self.row(y)[:x - 1].rstrip()
+
+    def at_cursor(self):
+        x, y = self.cursor()
+        return self.row(y)[x - 1:]
+
+    def dump(self):
+        x, y = self.cursor()
+        lines = ["%2d|%s|" % (i + 1, line) for i, line in enumerate(self.screen.display)]
+        return "\n".join(lines) + "\ncursor at column %d, row %d" % (x, y)
+
+    def expect_at(self, col, row, text, fg=None, bg=None, bold=None):
+        got = self.text(col, row, len(text))
+        check(got == text, "at column %d, row %d: %r expected, %r shown\n%s"
+              % (col, row, text, got, self.dump()))
+        for i in range(len(text)):
+            c = self.cell(col + i, row)
+            for name, want, have in (("colour", fg, c.fg), ("ground", bg, c.bg),
+                                     ("brightness", bold, c.bold)):
+                check(want is None or want == have,
+                      "at column %d, row %d: %s %r expected, %r shown"
+                      % (col + i, row, name, want, have))
+
+
+class Door:
+    """The door binary in a fresh directory, with its configuration file."""
+
+    def __init__(self, binary, bbs_type, drop_name, drop_lines):
+        self.binary = binary
+        self.dir = tempfile.mkdtemp(prefix="pipstack-e2e-")
+        os.mkdir(os.path.join(self.dir, "drop"))
+        with open(os.path.join(self.dir, "door.cfg"), "wb") as f:
+            f.write(("%s\r\n%s/drop\r\n\r\n\r\n0\r\n" % (bbs_type, self.dir)).encode())
+        with open(os.path.join(self.dir, "drop", drop_name), "wb") as f:
+            f.write(("\r\n".join(drop_lines) + "\r\n").encode("cp437"))
+        self.proc = None
+        self.console = os.path.join(self.dir, "console.txt")
+
+    def start(self, env_line=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=()):
+        env = dict(os.environ)
+        env.pop("PIPSTACK_LINE", None)
+        if env_line is not None:
+            env["PIPSTACK_LINE"] = env_line
+        out = stdout if stdout is not None else open(self.console, "wb")
+        self.proc = subprocess.Popen([self.binary, "door.cfg"], cwd=self.dir, env=env,
+                                     stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
+                                     pass_fds=pass_fds)
+        if stdout is None:
+            out.close()
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("the door did not end within %.1f seconds" % timeout)
+
+    def console_text(self):
+        try:
+            with open(self.console, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def cleanup(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def door_sys(port="COM1:", rate="38400", name="Quincy Caller", minutes="60"):
+    lines = [""] * 20
+    lines[0] = port
+    lines[1] = rate
+    lines[2] = "8"
+    lines[3] = "1"
+    lines[4:9] = ["Y", "Y", "Y", "Y", "Springfield"]
+    lines[9] = name
+    lines[10:14] = ["555-0100", "555-0101", "PASSWORD", "0"]
+    lines[14] = "100"  # security level
+    lines[15:18] = ["1", "12/13/26", "3600"]
+    lines[18] = minutes
+    lines[19] = "GR"
+    return lines
+
+
+def door32_sys(comm_type, handle, name="Quincy Caller"):
+    return [str(comm_type), str(handle), "38400", "Test BBS 1.0", "7", name, "Quincy",
+            "100", "60", "1", "1"]
+
+
+# ----------------------------------------------------------------------------
+# The caller's side of a visit.
+
+def at_pause(t):
+    return t.at_cursor().startswith(PAUSE)
+
+
+def prompt_is(t, *endings):
+    before = t.before_cursor()
+    return any(before.endswith(e) for e in endings)
+
+
+def press(t, key, keys_wrap=None):
+    data = key.encode("cp437") if isinstance(key, str) else key
+    t.send(keys_wrap(data) if keys_wrap else data)
+
+
+def die_face(t, col, row):
+    """Counts the pips of the die box whose top-left cell is at col, row."""
+    pips = 0
+    for r in range(row + 1, row + 4):
+        pips += t.text(col + 2, r, 9).count("■")
+    return pips
+
+
+DIE_COLUMNS = (2, 15, 28, 41, 54, 67)
+
+
+def choose_exchange(t):
+    """Picks the die whose exchange brings the caller's total nearest to 21."""
+    mine = [die_face(t, c, 8) for c in DIE_COLUMNS]
+    rolled = die_face(t, 67, 15)
+    check(all(1 <= v <= 6 for v in mine) and 1 <= rolled <= 6,
+          "dice not readable: %r, rolled %r\n%s" % (mine, rolled, t.dump()))
+    total = sum(mine)
+    best = min(range(6), key=lambda i: (abs(total - mine[i] + rolled - 21), i))
+    return str(best + 1), mine, rolled
+
+
+def check_game_screen(t):
+    """Chosen cells of the fixed game screen, with their colours."""
+    t.expect_at(3, 1, "Computer's Dice ", fg="brown", bg="black", bold=True)
+    t.expect_at(19, 1, ":", fg="white", bold=True)
+    t.expect_at(3, 7, "Your Dice ", fg="brown", bold=True)
+    t.expect_at(9, 18, "[ENTER]", fg="brown", bold=True)
+    t.expect_at(21, 18, "Roll Die", fg="cyan", bold=False)
+    t.expect_at(45, 19, "Help Me!", fg="cyan")
+    t.expect_at(1, 15, "┌" + "─" * 62 + "┐", fg="cyan")
+    t.expect_at(69, 20, "Roll Dice ", fg="white", bg="red", bold=True)
+    # A die box: lit top-left edge in light cyan, dark right edge, on cyan.
+    t.expect_at(2, 8, "▌┌", fg="cyan", bg="cyan", bold=True)
+    t.expect_at(13, 8, "┐▐", fg="black", bg="cyan", bold=False)
+    t.expect_at(7, 13, "#1", fg="white", bg="red", bold=True)
+
+
+def play_visit(t, door, keys_wrap=None, log=None):
+    """A whole visit: title, main menu, one game played to its end, the
+    closing menu and the closing screen. Returns the door's exit code."""
+    log = log or (lambda *_: None)
+    t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+    check(t.find("by Larkspire Software") or t.find("v1.0"), "no title screen\n" + t.dump())
+    played = False
+    decided = False
+    forfeit = False
+    moves = 0
+    deadline = time.monotonic() + 100
+    while time.monotonic() < deadline:
+        t.wait_for(lambda: at_pause(t) or prompt_is(
+            t, "»", "Your choice :", "Exchange which die :", "max :", "[Y/n] :", "]:")
+            or t.closed, "a prompt", timeout=30, quiet=0.3)
+        if t.closed:
+            break
+        before = t.before_cursor()
+        if at_pause(t):
+            log("pause")
+            press(t, " ", keys_wrap)
+        elif before.endswith("max :"):
+            log("bet")
+            check_game_screen(t)
+            press(t, "10\r", keys_wrap)
+        elif before.endswith("Your choice :"):
+            moves += 1
+            if moves > 15:
+                # A long game: forfeit it, which ends it as well.
+                log("forfeit")
+                forfeit = True
+                press(t, "q", keys_wrap)
+            else:
+                press(t, "\r", keys_wrap)
+        elif before.endswith("Exchange which die :"):
+            key, mine, rolled = choose_exchange(t)
+            log("dice %r rolled %d: exchange %s" % (mine, rolled, key))
+            press(t, key, keys_wrap)
+        elif before.endswith("[Y/n] :"):
+            won = b"You have BlackJack!   You won 10 points." in t.received
+            lost = b"Computer has BlackJack!   You lost 10 points." in t.received
+            check(won or lost, "no result of the game\n" + t.dump())
+            log("game over:", "won" if won else "lost")
+            decided = True
+            press(t, "n", keys_wrap)
+        elif before.endswith("]:"):
+            # The forfeit question.
+            decided = forfeit
+            press(t, "y" if forfeit else "n", keys_wrap)
+        elif before.endswith("»"):
+            screen_text = "\n".join(t.screen.display)
+            if "Play Pipstack" in screen_text and not played:
+                log("main menu: play")
+                played = True
+                press(t, "p", keys_wrap)
+            elif "Play Pipstack" in screen_text:
+                press(t, "q", keys_wrap)
+            else:
+                log("closing menu: quit")
+                press(t, "q", keys_wrap)
+                break
+        # The answer has to change the screen before the next prompt counts.
+        mark = len(t.received)
+        t.wait_for(lambda: len(t.received) > mark or t.closed, "the door's answer", timeout=10,
+                   quiet=0)
+    check(played, "the main menu was never offered")
+    check(decided, "no game was played to its end\n" + t.dump())
+    code = door.wait(20)
+    t.pump(0.3)
+    check(t.find("Compiled") is not None, "no closing screen\n" + t.dump())
+    return code
+
+
+# ----------------------------------------------------------------------------
+# Scenarios.
+
+def pty_pair():
+    master, slave = pty.openpty()
+    return master, slave, os.ttyname(slave)
+
+
+def scenario_serial_visit(binary):
+    """DOOR.SYS for COM1 at 38400, the line on a pseudo-terminal."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    try:
+        door.start(env_line=name)
+        t = Terminal(master)
+        code = play_visit(t, door, log=trace)
+        check(code == 0, "exit code %r" % code)
+        # The status line is the sysop's: it never reaches the caller.
+        check(t.row(24).strip() == "" and t.row(25).strip() == "",
+              "rows 24 and 25 show something\n" + t.dump())
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
+def scenario_serial_xoff(binary):
+    """XOFF holds the door's output, XON lets it go on."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    try:
+        door.start(env_line=name)
+        t = Terminal(master)
+        t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+        t.send(b" ")
+        t.wait_for(lambda: prompt_is(t, "»"), "the main menu")
+        check(t.find("HighScores") is not None, "no HighScores entry\n" + t.dump())
+        # The key and an XOFF together: the entry's word and the listing
+        # that follows are held.
+        before = len(t.received)
+        t.send(b"H\x13")
+        t.pump(2.0)
+        check(len(t.received) == before,
+              "the door sent %d bytes after XOFF" % (len(t.received) - before))
+        t.send(b"\x11")
+        t.wait_text("H I G H   S C O R E S", timeout=10)
+        # XOFF once more at the listing's pause; any other key lets the
+        # held output go as well and is taken as the key.
+        t.wait_for(lambda: at_pause(t), "the listing's pause prompt")
+        t.send(b"\x13")
+        t.pump(0.5)
+        t.send(b" ")
+        t.wait_text("M o n t h l y   C h a m p s", timeout=10)
+        t.wait_for(lambda: at_pause(t), "the next pause prompt")
+        t.send(b" ")
+        t.wait_for(lambda: prompt_is(t, "»"), "the main menu again")
+        os.close(master)
+        master = -1
+        check(door.wait(5) == 0, "exit code not 0")
+    finally:
+        door.cleanup()
+        if master >= 0:
+            os.close(master)
+        os.close(slave)
+
+
+def scenario_serial_hangup(binary):
+    """The caller hangs up at a prompt: the door ends within a second or two,
+    with exit code 0."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    try:
+        door.start(env_line=name)
+        t = Terminal(master)
+        t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+        t.pump(1.0)
+        hung_up = time.monotonic()
+        os.close(master)
+        master = -1
+        code = door.wait(10)
+        took = time.monotonic() - hung_up
+        check(code == 0, "exit code %r" % code)
+        check(took < 2.5, "the door took %.2f s to see the hang-up" % took)
+        trace("ended %.2f s after the hang-up" % took)
+    finally:
+        door.cleanup()
+        if master >= 0:
+            os.close(master)
+        os.close(slave)
+
+
+def telnet_keys(data):
+    """Wraps keys the way a telnet client mixes in its own talk: option
+    negotiations and a subnegotiation around them, Enter as CR LF or CR NUL."""
+    wrapped = bytearray(b"\xff\xfd\x01\xff\xfb\x18")
+    for b in data:
+        if b == 13:
+            wrapped += b"\r\n" if len(wrapped) % 2 else b"\r\x00"
+        else:
+            wrapped.append(b)
+        wrapped += b"\xff\xfa\x18\x00ANSI\xff\xf0\xff\xf1"
+    return bytes(wrapped)
+
+
+def scenario_telnet_visit(binary):
+    """DOOR32.SYS of comm type 2 with a socket handle; the caller's keys come
+    with telnet negotiations mixed in."""
+    door_end, caller_end = socket.socketpair()
+    handle = door_end.fileno()
+    door = Door(binary, "DOOR32", "DOOR32.SYS", door32_sys(2, handle))
+    try:
+        door.start(pass_fds=(handle,))
+        door_end.close()
+        t = Terminal(caller_end.fileno(), telnet=True)
+        code = play_visit(t, door, keys_wrap=telnet_keys, log=trace)
+        check(code == 0, "exit code %r" % code)
+    finally:
+        door.cleanup()
+        caller_end.close()
+
+
+def scenario_telnet_hangup(binary):
+    """PIPSTACK_LINE=fd:N: the caller closes the connection at a prompt; the
+    door says so on the caller's screen and ends with exit code 0."""
+    door_end, caller_end = socket.socketpair()
+    handle = door_end.fileno()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    try:
+        door.start(env_line="fd:%d" % handle, pass_fds=(handle,))
+        door_end.close()
+        t = Terminal(caller_end.fileno(), telnet=True)
+        t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+        t.send(telnet_keys(b" "))
+        t.wait_for(lambda: prompt_is(t, "»"), "the main menu")
+        caller_end.shutdown(socket.SHUT_WR)
+        t.wait_text("Loss of Carrier Detected!  Returning to BBS!", timeout=5)
+        x, y = t.find("Loss of Carrier Detected!")
+        t.expect_at(x, y, "Loss of Carrier Detected!  Returning to BBS!", fg="brown", bold=True)
+        check(door.wait(5) == 0, "exit code not 0")
+    finally:
+        door.cleanup()
+        caller_end.close()
+
+
+def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line):
+    master, slave, _ = pty_pair()
+    door = Door(binary, bbs_type, drop_name, drop_lines)
+    try:
+        door.start(env_line=env_line, stdin=slave, stdout=slave)
+        t = Terminal(master)
+        code = play_visit(t, door, log=trace)
+        check(code == 0, "exit code %r" % code)
+        # Nothing meant for the sysop reached the caller: no status line,
+        # no console messages.
+        check(t.row(24).strip() == "" and t.row(25).strip() == "",
+              "rows 24 and 25 show something\n" + t.dump())
+        check(b"\xe2\x96\xa0 " not in bytes(t.received) and "Quincy Caller" not in
+              "\n".join(t.screen.display[22:]), "a console message reached the caller")
+        # The terminal is handed back as the door found it.
+        mode = termios.tcgetattr(slave)
+        check(mode[3] & termios.ICANON and mode[3] & termios.ECHO,
+              "the terminal was left raw")
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
+def scenario_stdio_visit(binary):
+    """PIPSTACK_LINE=stdio with a DOOR.SYS that says COM0 (local): the caller
+    on standard input and output is remote all the same."""
+    run_on_stdio(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"), "stdio")
+
+
+def scenario_door32_stdio_visit(binary):
+    """DOOR32.SYS of comm type 2 whose handle is the door's own standard input,
+    a terminal and no socket: the caller is on standard input and output."""
+    run_on_stdio(binary, "DOOR32", "DOOR32.SYS", door32_sys(2, 0), None)
+
+
+SCENARIOS = {
+    "serial_visit": scenario_serial_visit,
+    "serial_xoff": scenario_serial_xoff,
+    "serial_hangup": scenario_serial_hangup,
+    "telnet_visit": scenario_telnet_visit,
+    "telnet_hangup": scenario_telnet_hangup,
+    "stdio_visit": scenario_stdio_visit,
+    "door32_stdio_visit": scenario_door32_stdio_visit,
+}
+
+
+def trace(*parts):
+    if TRACE:
+        sys.stderr.write(" ".join(str(p) for p in parts) + "\n")
+
+
+def main():
+    args = [a for a in sys.argv[1:] if a != "--trace"]
+    if len(args) != 2 or args[1] not in SCENARIOS:
+        sys.stderr.write("usage: line_visit.py PIPSTACK_BINARY {%s} [--trace]\n"
+                         % ",".join(SCENARIOS))
+        return 2
+    binary, name = os.path.abspath(args[0]), args[1]
+    started = time.monotonic()
+    try:
+        SCENARIOS[name](binary)
+    except Failure as f:
+        sys.stdout.write("FAILED %s: %s\n" % (name, f))
+        return 1
+    sys.stdout.write("passed %s in %.1f s\n" % (name, time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
