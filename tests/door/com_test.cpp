@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include "door/com.h"
 #include "door/door.h"
+#include "platform/line_serial.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 
@@ -289,6 +293,28 @@ TEST_F(ComTest, HangUpAtAPromptEndsTheVisitWithinASecond) {
     EXPECT_LE(clock.Millis(), 21000u);
     // The notice still goes to the line, as it would to a modem.
     EXPECT_NE(timed.output.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+}
+
+TEST_F(ComTest, AHungUpLineIsNoLongerWaitedOn) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    platform::SerialLine serial;
+    ASSERT_TRUE(serial.Open(name));
+    OpenOn(serial);
+    EXPECT_TRUE(ComCarrier());
+    EXPECT_GE(ComWaitFd(), 0);
+    ASSERT_EQ(::write(master, "k\x13", 2), 2);
+    for (int i = 0; i < 100 && !ComByteReady(); ++i)
+        ::usleep(1000);
+    EXPECT_EQ(ComReadByte(), 'k');
+    EXPECT_TRUE(Com.XoffReceived);
+    ::close(master);
+    EXPECT_FALSE(ComCarrier());
+    EXPECT_EQ(ComWaitFd(), -1);
+    ComSendText("bye"); // no wait for an XON that cannot come
+    ComClose();
+    ::close(slave);
 }
 
 } // namespace
