@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/com.h"
 #include "door/door.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -182,6 +183,30 @@ TEST_F(ChatTest, LineModeWithoutAnsi) {
     EXPECT_NE(out.find("\r\nChat mode ended..........\r\n"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[0"), std::string::npos) << "no colour without ANSI";
     EXPECT_EQ(clock.DelayedMs, 1000u);
+}
+
+// A line whose carrier drops at a given moment.
+class DroppingLine : public fake::FakeLine {
+  public:
+    DroppingLine(fake::FakeClock& clock, uint64_t dropAt)
+        : FakeLine(clock), clock_(clock), dropAt_(dropAt) {}
+    bool Carrier() override { return clock_.Millis() < dropAt_; }
+
+  private:
+    fake::FakeClock& clock_;
+    uint64_t dropAt_;
+};
+
+TEST_F(ChatTest, CarrierLostInLineModeEndsTheProgramWithoutAMessage) {
+    StartRemote();
+    DroppingLine dropping(clock, 5000);
+    ComAttachDevice(&dropping);
+    Session.AnsiEnabled = false;
+    sysop.Type("x\x1b", 10000); // too late: the program has ended
+    EXPECT_EQ(RunUntilEnd(ChatMode), 0);
+    EXPECT_NE(dropping.output.find("Chat mode entered"), std::string::npos);
+    EXPECT_EQ(dropping.output.find("Carrier"), std::string::npos);
+    EXPECT_LT(clock.Millis(), 10000u);
 }
 
 } // namespace
