@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "dice/game.h"
 #include "door/com.h"
 #include "door/door.h"
 #include "flow/flow.h"
@@ -127,6 +128,7 @@ void ResetAllState() {
     ResetDoorState();
     ResetFlowState();
     ResetStoreState();
+    ResetGameState();
 }
 
 void DoorTest::SetUp() {
