@@ -197,7 +197,8 @@ std::string CurrentDirectory() {
 }
 
 int ChangeDirectory(const std::string& dir) {
-    return ::chdir(HostPath(dir).c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+    if (::chdir(HostPath(dir).c_str()) == 0) return 0;
+    return errno == ENOENT ? DosPathNotFound : DosErrorFromErrno(errno);
 }
 
 } // namespace platform
