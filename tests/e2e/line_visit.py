@@ -77,6 +77,8 @@ class Terminal:
         self.closed = False
         self.last_byte_at = time.monotonic()
         self._iac = False
+        # Set by a scenario: true once the door's process has ended.
+        self.door_ended = lambda: False
 
     # The terminal's answers (the cursor position report) go to the door.
     def _answer(self, text):
@@ -136,7 +138,10 @@ class Terminal:
             self.pump(0.05)
             if test() and self.quiet_for() >= quiet:
                 return
-            if self.closed and not test():
+            if (self.closed or self.door_ended()) and not test():
+                self.pump(0.2)  # what the door wrote last
+                if test():
+                    return
                 break
         raise Failure("waited for %s; the caller's screen shows:\n%s" % (what, self.dump()))
 
@@ -192,6 +197,8 @@ class Terminal:
 class Door:
     """The door binary in a fresh directory, with its configuration file."""
 
+    current = None  # the door of the scenario, for the report of a failure
+
     def __init__(self, binary, bbs_type, drop_name, drop_lines):
         self.binary = binary
         self.dir = tempfile.mkdtemp(prefix="pipstack-e2e-")
@@ -201,6 +208,7 @@ class Door:
         with open(os.path.join(self.dir, "drop", drop_name), "wb") as f:
             f.write(("\r\n".join(drop_lines) + "\r\n").encode("cp437"))
         self.proc = None
+        self.final_state = ""
         self.console = os.path.join(self.dir, "console.txt")
 
     def start(self, env_line=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=()):
@@ -214,6 +222,16 @@ class Door:
                                      pass_fds=pass_fds)
         if stdout is None:
             out.close()
+        Door.current = self
+
+    def state(self):
+        if not self.proc:
+            return "the door was not started"
+        code = self.proc.poll()
+        if code is None:
+            return "the door is still running"
+        return "the door ended with exit code %d; its console said:\n%s" % (
+            code, self.console_text()[-2000:])
 
     def wait(self, timeout):
         try:
@@ -231,6 +249,7 @@ class Door:
             return ""
 
     def cleanup(self):
+        self.final_state = self.state()
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
@@ -401,6 +420,7 @@ def scenario_serial_visit(binary):
     try:
         door.start(env_line=name)
         t = Terminal(master)
+        t.door_ended = lambda: door.proc.poll() is not None
         code = play_visit(t, door, log=trace)
         check(code == 0, "exit code %r" % code)
         # The status line is the sysop's: it never reaches the caller.
@@ -500,6 +520,7 @@ def scenario_telnet_visit(binary):
         door.start(pass_fds=(handle,))
         door_end.close()
         t = Terminal(caller_end.fileno(), telnet=True)
+        t.door_ended = lambda: door.proc.poll() is not None
         code = play_visit(t, door, keys_wrap=telnet_keys, log=trace)
         check(code == 0, "exit code %r" % code)
     finally:
@@ -536,6 +557,7 @@ def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line):
     try:
         door.start(env_line=env_line, stdin=slave, stdout=slave)
         t = Terminal(master)
+        t.door_ended = lambda: door.proc.poll() is not None
         code = play_visit(t, door, log=trace)
         check(code == 0, "exit code %r" % code)
         # Nothing meant for the sysop reached the caller: no status line,
@@ -594,6 +616,8 @@ def main():
         SCENARIOS[name](binary)
     except Failure as f:
         sys.stdout.write("FAILED %s: %s\n" % (name, f))
+        if Door.current:
+            sys.stdout.write("(%s)\n" % Door.current.final_state)
         return 1
     sys.stdout.write("passed %s in %.1f s\n" % (name, time.monotonic() - started))
     return 0
