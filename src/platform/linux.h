@@ -5,8 +5,15 @@
 namespace platform {
 
 // Installs the clock, keyboard, view and console echo for this process.
+// A terminal on standard input is put in raw mode at once; a terminal on
+// standard output shows the local screen from the first flush on (until
+// then console text is written to it as plain lines). SIGTERM, SIGHUP and
+// SIGINT ask the door to end; a second one ends the program at once with
+// the terminal given back.
 void InstallLinuxPlatform();
-// Gives the terminal back as it was found (idempotent; safe at any end).
+// Gives the terminal back as it was found, then writes the console text
+// that came while the local screen was shown (idempotent; also run at
+// exit).
 void RestoreLinuxPlatform();
 
 } // namespace platform

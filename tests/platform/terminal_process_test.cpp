@@ -138,6 +138,33 @@ TEST(TerminalSignals, SecondSignalRestoresTheTerminalAndEnds) {
     ExpectTerminalUsable(c);
 }
 
+// A start-up failure on a terminal: the message stays readable on the
+// normal screen, with its two bells only.
+TEST_F(TerminalProcessTest, AStartUpFailureIsPlainTextOnTheNormalScreen) {
+    ptytest::PtyChild c;
+    ASSERT_TRUE(c.StartPipstack({}, dir));
+    EXPECT_EQ(c.Finish(10000), 0);
+    EXPECT_EQ(c.Output(),
+              "\a\a" + kMark + " ERROR: Config file name not specified on command line!\r\n");
+}
+
+// Console text that comes while the local screen is shown (a fatal
+// error's message) is written on the normal screen once it is back.
+TEST(TerminalSignals, ConsoleTextWhileShownFollowsTheRestore) {
+    ptytest::PtyChild c;
+    ASSERT_TRUE(c.Run([] {
+        platform::InstallLinuxPlatform();
+        platform::FlushView();
+        platform::EchoConsole("\r\nRuntime error 5: File access denied (open data)\r\n");
+        platform::RestoreLinuxPlatform();
+        _exit(0);
+    }));
+    EXPECT_EQ(c.Finish(10000), 0);
+    EXPECT_TRUE(
+        EndsWith(c.Output(), kLeave + "\r\nRuntime error 5: File access denied (open data)\r\n"))
+        << c.Output();
+}
+
 TEST_F(TerminalProcessTest, WithoutATerminalNothingButPlainText) {
     auto r = fake::RunPipstack({"door.cfg", "/L"}, dir, "Bob\n", 800, 10000, true);
     EXPECT_EQ(r.ExitCode, 0);
