@@ -86,9 +86,11 @@ class StreamKeyboard : public Keyboard {
         line.clear();
         char c;
         for (;;) {
-            ssize_t r = ::read(0, &c, 1);
-            if (r < 0 && errno == EINTR && !StopRequested()) continue;
+            pollfd p{0, POLLIN, 0};
+            if (PollUnlessStopped(&p, 1, -1) < 0 && errno == EINTR && !StopRequested()) continue;
             if (StopRequested()) return false;
+            ssize_t r = ::read(0, &c, 1);
+            if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return !line.empty();
             if (c == '\n') break;
             if (c == '\r') continue;

@@ -1,6 +1,7 @@
 #include "platform/linux_clock.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <poll.h>
 #include <sys/time.h>
@@ -36,10 +37,30 @@ uint64_t SystemClock::Millis() {
 void SystemClock::Delay(uint32_t ms) {
     // What was drawn before a pause is to be seen during it.
     FlushView();
-    struct timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    struct timespec req {
+        static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L
+    };
     while (nanosleep(&req, &req) != 0 && errno == EINTR) {
         if (StopRequested()) return;
     }
+}
+
+int PollUnlessStopped(pollfd* fds, nfds_t n, int ms) {
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    sigaddset(&stops, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stops, &old);
+    int r = 0;
+    if (!StopRequested()) {
+        struct timespec ts {
+            ms / 1000, (ms % 1000) * 1000000L
+        };
+        r = ::ppoll(fds, n, ms < 0 ? nullptr : &ts, &old);
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    return r;
 }
 
 void SystemClock::WaitReadable(std::span<const int> fds, int ms) {
@@ -47,7 +68,7 @@ void SystemClock::WaitReadable(std::span<const int> fds, int ms) {
     nfds_t n = 0;
     for (int fd : fds)
         if (fd >= 0 && n < 4) p[n++] = pollfd{fd, POLLIN, 0};
-    ::poll(p, n, ms); // EINTR from a signal simply ends the wait early
+    PollUnlessStopped(p, n, ms); // a signal simply ends the wait early
 }
 
 } // namespace platform

@@ -1,7 +1,14 @@
 #pragma once
+#include <poll.h>
+
 #include "platform/clock.h"
 
 namespace platform {
+
+// poll() that a termination signal always ends: it returns 0 at once when
+// a stop is requested, also when the signal came just before the wait
+// (the signals are held back between the test and the wait).
+int PollUnlessStopped(pollfd* fds, nfds_t n, int ms);
 
 class SystemClock : public Clock {
   public:

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/linux_clock.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -369,11 +370,9 @@ void TerminalKeyboard::Pump(bool block) {
             timeout = -1;
         }
         pollfd p{fd_, POLLIN, 0};
-        int r = ::poll(&p, 1, timeout);
-        if (r < 0) {
-            if (errno == EINTR && !StopRequested()) continue;
-            return;
-        }
+        int r = PollUnlessStopped(&p, 1, timeout);
+        if (r < 0 && errno == EINTR && !StopRequested()) continue;
+        if (r < 0 || (r == 0 && StopRequested())) return;
         if (r == 0) {
             if (timeout == 0) return;
             continue; // the rest of a sequence did not come: expire it
