@@ -63,7 +63,9 @@ void IdlePass(int32_t& idleMark, int& idleMinutes) {
     WaitForInput(kIdleWaitMs);
 }
 
-[[noreturn]] void CarrierLost() { LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false); }
+[[noreturn]] void CarrierLost() {
+    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false);
+}
 } // namespace
 
 int32_t SecondsOfDay() {
@@ -76,7 +78,9 @@ int16_t TimeUsed() {
     return static_cast<int16_t>(Elapsed(start) / 60);
 }
 
-int16_t TimeLeft() { return static_cast<int16_t>(Session.MinutesLeft - TimeUsed()); }
+int16_t TimeLeft() {
+    return static_cast<int16_t>(Session.MinutesLeft - TimeUsed());
+}
 
 uint8_t ReadLocalKey() {
     auto& kb = platform::TheKeyboard();
@@ -92,7 +96,8 @@ uint8_t DoorReadKey() {
         DrawStatusLine(false);
         int idleMinutes = 0;
         if (Session.BaudRate == 0) {
-            while (!LocalKeyWaiting()) IdlePass(idleMark, idleMinutes);
+            while (!LocalKeyWaiting())
+                IdlePass(idleMark, idleMinutes);
             uint8_t k = ReadLocalKey();
             if (k != 0) return k;
             continue;
@@ -132,7 +137,8 @@ int WaitRemoteByte(int seconds) {
 
 bool DetectAnsi() {
     if (Session.BaudRate == 0) return true;
-    while (ComCarrier() && ComByteReady()) ComReadByte();
+    while (ComCarrier() && ComByteReady())
+        ComReadByte();
     DoorPrint("\x1b[6n\b \b\b \b\b \b\b \b");
     int b = WaitRemoteByte(Session.BaudRate < 2400 ? 6 : 3);
     if (b != 27) return false;
@@ -149,7 +155,10 @@ void DoorExit() {
     SetCurrentAttr(7);
     auto& scr = platform::TheScreen();
     for (int r = 24; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) scr.SetCell(c, r, ' ', 7);
+        for (int c = 1; c <= 80; ++c)
+            scr.SetCell(c, r, ' ', 7);
 }
 
-void ResetInputState() { gExitDone = false; }
+void ResetInputState() {
+    gExitDone = false;
+}

@@ -16,11 +16,17 @@ constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr const char* kFore[8] = {";30", ";34", ";32", ";36", ";31", ";35", ";33", ";37"};
 constexpr const char* kBack[8] = {";40", ";44", ";42", ";46", ";41", ";45", ";43", ";47"};
 
-platform::LocalScreen& Scr() { return platform::TheScreen(); }
+platform::LocalScreen& Scr() {
+    return platform::TheScreen();
+}
 
-void Plain(uint8_t c) { Scr().PutChar(c, gAttr); }
+void Plain(uint8_t c) {
+    Scr().PutChar(c, gAttr);
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits from the front of s (0 when empty) and removes it.
 int TakeNumber(std::string& s) {
@@ -34,13 +40,19 @@ int TakeNumber(std::string& s) {
     return static_cast<int>(v);
 }
 
-void MoveBy(int dc, int dr) { Scr().GotoXY(Scr().WhereX() + dc, Scr().WhereY() + dr); }
+void MoveBy(int dc, int dr) {
+    Scr().GotoXY(Scr().WhereX() + dc, Scr().WhereY() + dr);
+}
 
 void ApplyAttribute(int p) {
-    if (p == 0) gAttr = 7;
-    else if (p == 1) gAttr |= 0x08;
-    else if (p == 5) gAttr |= 0x80;
-    else if (p >= 30 && p <= 37) gAttr = static_cast<uint8_t>((gAttr & ~0x07) | kAnsiToPc[p - 30]);
+    if (p == 0)
+        gAttr = 7;
+    else if (p == 1)
+        gAttr |= 0x08;
+    else if (p == 5)
+        gAttr |= 0x80;
+    else if (p >= 30 && p <= 37)
+        gAttr = static_cast<uint8_t>((gAttr & ~0x07) | kAnsiToPc[p - 30]);
     else if (p >= 40 && p <= 47)
         gAttr = static_cast<uint8_t>((gAttr & ~0x70) | (kAnsiToPc[p - 40] << 4));
 }
@@ -71,8 +83,10 @@ void EndSequence(char f) {
     case 'm':
         for (;;) {
             ApplyAttribute(TakeNumber(s));
-            if (!s.empty() && s[0] == ';') s.erase(0, 1);
-            else break;
+            if (!s.empty() && s[0] == ';')
+                s.erase(0, 1);
+            else
+                break;
         }
         break;
     default: break;
@@ -84,8 +98,12 @@ void SendRemote(std::string_view text) {
 }
 } // namespace
 
-uint8_t CurrentAttr() { return gAttr; }
-void SetCurrentAttr(uint8_t attr) { gAttr = attr; }
+uint8_t CurrentAttr() {
+    return gAttr;
+}
+void SetCurrentAttr(uint8_t attr) {
+    gAttr = attr;
+}
 
 void LocalAnsiChar(uint8_t c) {
     if (gEscape.empty()) {
@@ -100,7 +118,8 @@ void LocalAnsiChar(uint8_t c) {
             }
             return;
         case 9:
-            do Plain(' ');
+            do
+                Plain(' ');
             while ((Scr().WhereX() - 1) % 8 != 0);
             return;
         case 12: Scr().ClearWindow(gAttr); return;
@@ -136,7 +155,8 @@ void LocalAnsiChar(uint8_t c) {
         case 'C': MoveBy(1, 0); break;
         case 'D': MoveBy(-1, 0); break;
         default:
-            if (IsDigit(static_cast<char>(c))) gEscape = std::string("\x1b[") + static_cast<char>(c);
+            if (IsDigit(static_cast<char>(c)))
+                gEscape = std::string("\x1b[") + static_cast<char>(c);
             break;
         }
         return;
@@ -149,7 +169,8 @@ void LocalAnsiChar(uint8_t c) {
 }
 
 void DoorPrint(std::string_view text) {
-    for (char c : text) LocalAnsiChar(static_cast<uint8_t>(c));
+    for (char c : text)
+        LocalAnsiChar(static_cast<uint8_t>(c));
     SendRemote(text);
 }
 
@@ -177,12 +198,17 @@ void DoorSetColor(int foreground, int background) {
     if (!Session.AnsiEnabled) return;
     uint8_t attr = static_cast<uint8_t>((foreground | (background * 16)) & 0xFF);
     std::string seq = AnsiColorSequence(attr);
-    for (char c : seq) LocalAnsiChar(static_cast<uint8_t>(c));
+    for (char c : seq)
+        LocalAnsiChar(static_cast<uint8_t>(c));
     SendRemote(seq);
 }
 
-int DoorForeground() { return gAttr & 15; }
-int DoorBackground() { return gAttr >> 4; }
+int DoorForeground() {
+    return gAttr & 15;
+}
+int DoorBackground() {
+    return gAttr >> 4;
+}
 
 void DoorClearScreen() {
     DoorPrint(Session.AnsiEnabled ? "\x1b[2J" : "\f");
@@ -211,7 +237,8 @@ void ShowCursor() {
 }
 
 void LocalWrite(std::string_view text) {
-    for (char c : text) Plain(static_cast<uint8_t>(c));
+    for (char c : text)
+        Plain(static_cast<uint8_t>(c));
 }
 
 void LocalWriteLn(std::string_view text) {

@@ -20,7 +20,9 @@ bool ChatActive = false;
 void ResetOutputState();
 void ResetInputState();
 
-[[noreturn]] void EndProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+[[noreturn]] void EndProgram(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
 
 namespace {
 const char* DosErrorText(int code) {
@@ -110,8 +112,7 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     r.ReadLine();
     r.ReadLine();
     int32_t locked = 0;
-    if (!r.ReadNumber(locked))
-        StartUpFailure("\xfe Error in configuration file '" + name + "'!");
+    if (!r.ReadNumber(locked)) StartUpFailure("\xfe Error in configuration file '" + name + "'!");
     Session.LockedRate = locked;
 
     if (args.size() >= 2 && UpperCaseText(args[1]) == "/L") {

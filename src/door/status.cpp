@@ -36,7 +36,8 @@ void DrawStatusLine(bool clear) {
 
     if (clear)
         for (int r = 24; r <= 25; ++r)
-            for (int c = 1; c <= 80; ++c) scr.SetCell(c, r, ' ', kStatusAttr);
+            for (int c = 1; c <= 80; ++c)
+                scr.SetCell(c, r, ' ', kStatusAttr);
     if (!StatusHelpShown) {
         PutAt(2, 1, Session.UserName + " ");
         if (!Session.DoorTitle.empty())

@@ -1,12 +1,15 @@
 #include "door/textfile.h"
 
 namespace {
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 } // namespace
 
 std::string TextReader::ReadLine() {
     std::size_t start = pos_;
-    while (pos_ < data_.size() && !IsLineEnd(data_[pos_])) ++pos_;
+    while (pos_ < data_.size() && !IsLineEnd(data_[pos_]))
+        ++pos_;
     std::string line = data_.substr(start, pos_ - start);
     if (pos_ < data_.size() && data_[pos_] == '\r') ++pos_;
     if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;

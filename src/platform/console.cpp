@@ -6,7 +6,9 @@ namespace {
 ConsoleEcho gEcho = nullptr;
 }
 
-void SetConsoleEcho(ConsoleEcho echo) { gEcho = echo; }
+void SetConsoleEcho(ConsoleEcho echo) {
+    gEcho = echo;
+}
 void EchoConsole(std::string_view cp437) {
     if (gEcho) gEcho(cp437);
 }

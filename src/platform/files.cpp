@@ -104,8 +104,7 @@ bool CanOpenForReading(const std::string& name) {
     return ::fstat(f.fd, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
-             std::size_t& got) {
+int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n, std::size_t& got) {
     got = 0;
     Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
     if (f.fd < 0) return PathError(name, errno);
@@ -147,8 +146,7 @@ int WriteAll(int fd, uint64_t offset, const void* buf, std::size_t n) {
 }
 } // namespace
 
-int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n,
-            bool create) {
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
     int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     Fd f(::open(HostPath(name).c_str(), flags, 0666));
     if (f.fd < 0) return PathError(name, errno);

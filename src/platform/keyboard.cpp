@@ -16,7 +16,11 @@ NoKeyboard gNone;
 Keyboard* gKeyboard = &gNone;
 } // namespace
 
-Keyboard& TheKeyboard() { return *gKeyboard; }
-void SetKeyboard(Keyboard* keyboard) { gKeyboard = keyboard ? keyboard : &gNone; }
+Keyboard& TheKeyboard() {
+    return *gKeyboard;
+}
+void SetKeyboard(Keyboard* keyboard) {
+    gKeyboard = keyboard ? keyboard : &gNone;
+}
 
 } // namespace platform

@@ -8,13 +8,17 @@ namespace {
 LocalScreen gScreen;
 ScreenView* gView = nullptr;
 
-int Offset(int col, int row) { return (row - 1) * ScreenCols * 2 + (col - 1) * 2; }
+int Offset(int col, int row) {
+    return (row - 1) * ScreenCols * 2 + (col - 1) * 2;
+}
 bool OnScreen(int col, int row) {
     return col >= 1 && col <= ScreenCols && row >= 1 && row <= ScreenRows;
 }
 } // namespace
 
-LocalScreen::LocalScreen() { Reset(); }
+LocalScreen::LocalScreen() {
+    Reset();
+}
 
 void LocalScreen::Reset() {
     for (int i = 0; i < ScreenBytes; i += 2) {
@@ -61,7 +65,8 @@ void LocalScreen::GotoXY(int col, int row) {
 void LocalScreen::ScrollWindowUp(uint8_t attr) {
     for (int r = top_; r < bottom_; ++r)
         std::memcpy(&mem_[Offset(1, r)], &mem_[Offset(1, r + 1)], ScreenCols * 2);
-    for (int c = 1; c <= ScreenCols; ++c) SetCell(c, bottom_, ' ', attr);
+    for (int c = 1; c <= ScreenCols; ++c)
+        SetCell(c, bottom_, ' ', attr);
     ++gen_;
 }
 
@@ -75,10 +80,19 @@ void LocalScreen::LineFeed(uint8_t attr) {
 
 void LocalScreen::PutChar(uint8_t ch, uint8_t attr) {
     switch (ch) {
-    case 7: ++bells_; if (gView) gView->Bell(); return;
-    case 8: if (cx_ > 1) --cx_; ++gen_; return;
+    case 7:
+        ++bells_;
+        if (gView) gView->Bell();
+        return;
+    case 8:
+        if (cx_ > 1) --cx_;
+        ++gen_;
+        return;
     case 10: LineFeed(attr); return;
-    case 13: cx_ = 1; ++gen_; return;
+    case 13:
+        cx_ = 1;
+        ++gen_;
+        return;
     default: break;
     }
     SetCell(cx_, top_ + cy_ - 1, ch, attr);
@@ -92,16 +106,20 @@ void LocalScreen::PutChar(uint8_t ch, uint8_t attr) {
 
 void LocalScreen::ClearWindow(uint8_t attr) {
     for (int r = top_; r <= bottom_; ++r)
-        for (int c = 1; c <= ScreenCols; ++c) SetCell(c, r, ' ', attr);
+        for (int c = 1; c <= ScreenCols; ++c)
+            SetCell(c, r, ' ', attr);
     cx_ = cy_ = 1;
 }
 
 void LocalScreen::ClearToEol(uint8_t attr) {
     int row = top_ + cy_ - 1;
-    for (int c = cx_; c <= ScreenCols; ++c) SetCell(c, row, ' ', attr);
+    for (int c = cx_; c <= ScreenCols; ++c)
+        SetCell(c, row, ' ', attr);
 }
 
-LocalScreen& TheScreen() { return gScreen; }
+LocalScreen& TheScreen() {
+    return gScreen;
+}
 
 void SaveScreenArea(int left, int top, int right, int bottom, uint8_t* buffer) {
     const uint8_t* mem = gScreen.Memory();
@@ -117,8 +135,12 @@ void RestoreScreenArea(int left, int top, int right, int bottom, const uint8_t* 
             gScreen.SetCell(left + c, r, buffer[c * 2], buffer[c * 2 + 1]);
 }
 
-ScreenView* TheView() { return gView; }
-void SetView(ScreenView* view) { gView = view; }
+ScreenView* TheView() {
+    return gView;
+}
+void SetView(ScreenView* view) {
+    gView = view;
+}
 void FlushView() {
     if (gView) gView->Flush(gScreen);
 }

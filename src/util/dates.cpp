@@ -28,7 +28,9 @@ std::string TimeText() {
            TwoDigits(IntToText(d.Second));
 }
 
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int month, int year) {
     if (month < 1 || month > 12) return 0;
@@ -39,11 +41,14 @@ int DaysInMonth(int month, int year) {
 
 int DaysBeforeMonth(int month, int year) {
     int sum = 0;
-    for (int m = 1; m < month && m <= 12; ++m) sum += DaysInMonth(m, year);
+    for (int m = 1; m < month && m <= 12; ++m)
+        sum += DaysInMonth(m, year);
     return sum;
 }
 
-int FullYear(int twoDigitYear) { return twoDigitYear < 85 ? 2000 + twoDigitYear : 1900 + twoDigitYear; }
+int FullYear(int twoDigitYear) {
+    return twoDigitYear < 85 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+}
 
 int32_t DayNumber(std::string_view date) {
     if (date.size() < 8) return 0;
@@ -52,7 +57,8 @@ int32_t DayNumber(std::string_view date) {
     int year = FullYear(TextToInt(date.substr(6, 2)));
     if (year < 1985) return 0;
     int32_t count = 0;
-    for (int y = 1985; y < year; ++y) count += IsLeapYear(y) ? 366 : 365;
+    for (int y = 1985; y < year; ++y)
+        count += IsLeapYear(y) ? 366 : 365;
     return count + DaysBeforeMonth(month, year) + day - 1;
 }
 
@@ -60,7 +66,9 @@ std::string MonthNameOf(int month) {
     return month >= 1 && month <= 12 ? kMonths[month - 1] : std::string();
 }
 
-std::string MonthName() { return MonthNameOf(TextToInt(TodayDate().substr(0, 2))); }
+std::string MonthName() {
+    return MonthNameOf(TextToInt(TodayDate().substr(0, 2)));
+}
 
 std::string DateTimeText() {
     std::string weekday = kWeekdays[DayNumber(TodayDate()) % 7];

@@ -16,22 +16,31 @@ void Cut(std::string& s) {
 
 std::string Repeated(std::string_view text, int count) {
     std::string s;
-    for (int i = 0; i < count && s.size() < kMaxText; ++i) s += text;
+    for (int i = 0; i < count && s.size() < kMaxText; ++i)
+        s += text;
     Cut(s);
     return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHex(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 int HexValue(char c) {
     if (IsDigit(c)) return c - '0';
     return (c | 0x20) - 'a' + 10;
 }
 } // namespace
 
-bool FileExists(const std::string& name) { return platform::PathExists(name); }
+bool FileExists(const std::string& name) {
+    return platform::PathExists(name);
+}
 
-bool DirExists(const std::string& path) { return platform::IsDirectory(path.substr(0, 67)); }
+bool DirExists(const std::string& path) {
+    return platform::IsDirectory(path.substr(0, 67));
+}
 
 void DeleteIfExists(const std::string& name) {
     if (!FileExists(name)) return;
@@ -39,15 +48,22 @@ void DeleteIfExists(const std::string& name) {
     if (rc != 0) RunTimeError(rc, "erase", name);
 }
 
-void NewLine() { DoorPrintLn(""); }
-
-void BlankLines(int count) {
-    for (int i = 0; i < count; ++i) NewLine();
+void NewLine() {
+    DoorPrintLn("");
 }
 
-void PrintRepeated(std::string_view text, int count) { DoorPrint(Repeated(text, count)); }
+void BlankLines(int count) {
+    for (int i = 0; i < count; ++i)
+        NewLine();
+}
 
-void PrintLnRepeated(std::string_view text, int count) { DoorPrintLn(Repeated(text, count)); }
+void PrintRepeated(std::string_view text, int count) {
+    DoorPrint(Repeated(text, count));
+}
+
+void PrintLnRepeated(std::string_view text, int count) {
+    DoorPrintLn(Repeated(text, count));
+}
 
 void ResetScreen() {
     DoorSetColor(15, 0);
@@ -94,7 +110,9 @@ void PausePrompt() {
     DoorSetColor(15, 0);
 }
 
-std::string IntToText(int32_t value) { return std::to_string(value); }
+std::string IntToText(int32_t value) {
+    return std::to_string(value);
+}
 
 std::string RealToText(double value, int base) {
     if (!(value > 0)) return "0";
@@ -116,7 +134,8 @@ std::string RealToText(double value, int base) {
 
 int32_t TextToInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t v = 0;
@@ -135,25 +154,31 @@ int32_t TextToInt(std::string_view text) {
 
 double TextToReal(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     std::size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
     if (i == digits) return 0;
     std::size_t end = i;
     if (i < text.size() && text[i] == '.') {
         ++i;
         std::size_t frac = i;
-        while (i < text.size() && IsDigit(text[i])) ++i;
-        if (i > frac) end = i;
-        else i = end;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        if (i > frac)
+            end = i;
+        else
+            i = end;
     }
     if (i == end && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         std::size_t expDigits = j;
-        while (j < text.size() && IsDigit(text[j])) ++j;
+        while (j < text.size() && IsDigit(text[j]))
+            ++j;
         if (j > expDigits) end = j;
     }
     std::string number(text.substr(start, end - start));
@@ -187,7 +212,9 @@ std::string CentreText(std::string_view text) {
     return s;
 }
 
-std::string UpperCase(std::string_view text) { return UpperCaseText(text); }
+std::string UpperCase(std::string_view text) {
+    return UpperCaseText(text);
+}
 
 void InputLine(std::string& text, int maximum) {
     text.clear();
@@ -222,4 +249,6 @@ uint8_t GetHotkey(std::string_view allowed) {
     }
 }
 
-void GetHotkey(uint8_t& key, std::string_view allowed) { key = GetHotkey(allowed); }
+void GetHotkey(uint8_t& key, std::string_view allowed) {
+    key = GetHotkey(allowed);
+}

@@ -13,7 +13,9 @@ namespace {
 constexpr char kLockText[] = "BUSY BUSY BUSY\r\n";
 }
 
-bool TestLock() { return FileExists(LockFileName); }
+bool TestLock() {
+    return FileExists(LockFileName);
+}
 
 bool TakeLock() {
     int rc = platform::CreateExclusive(LockFileName, kLockText, sizeof kLockText - 1);
@@ -22,7 +24,9 @@ bool TakeLock() {
     return true;
 }
 
-void ReleaseLock() { DeleteIfExists(LockFileName); }
+void ReleaseLock() {
+    DeleteIfExists(LockFileName);
+}
 
 void LockForWrite(std::string_view noticeName, bool wait) {
     for (;;) {

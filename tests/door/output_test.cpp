@@ -74,9 +74,10 @@ struct CursorCase {
 TEST_F(OutputTest, InterpreterCursorMoves) {
     StartLocal();
     const CursorCase cases[] = {
-        {"\x1b[5;10H", 10, 5}, {"\x1b[7H", 1, 7},   {"\x1b[7;H", 3, 3},  {"\x1b[24;1H", 3, 3},
-        {"\x1b[H", 1, 1},      {"\x1b[2A", 3, 1},   {"\x1b[5A", 3, 3},   {"\x1b[4C", 7, 3},
-        {"\x1b[B", 3, 4},      {"\x1b[D", 2, 3},    {"\x1b[0;0H", 3, 3}, {"\x1b[23;80F", 80, 23}, {"\x1b[9;9f", 3, 3},
+        {"\x1b[5;10H", 10, 5}, {"\x1b[7H", 1, 7}, {"\x1b[7;H", 3, 3},  {"\x1b[24;1H", 3, 3},
+        {"\x1b[H", 1, 1},      {"\x1b[2A", 3, 1}, {"\x1b[5A", 3, 3},   {"\x1b[4C", 7, 3},
+        {"\x1b[B", 3, 4},      {"\x1b[D", 2, 3},  {"\x1b[0;0H", 3, 3}, {"\x1b[23;80F", 80, 23},
+        {"\x1b[9;9f", 3, 3},
     };
     auto& s = platform::TheScreen();
     for (const auto& c : cases) {
@@ -136,7 +137,7 @@ TEST_F(OutputTest, WrapAndScrollOnRow23) {
     DoorPrint("XY");
     EXPECT_EQ(Text(80, 22, 1), "X");
     EXPECT_EQ(Text(1, 23, 1), "Y");
-    EXPECT_NE(Text(1, 1, 3), "top"); // scrolled away
+    EXPECT_NE(Text(1, 1, 3), "top");                   // scrolled away
     EXPECT_EQ(Text(2, 24, 10), Row(24).substr(1, 10)); // status rows untouched
     s.GotoXY(1, 23);
     DoorPrint("\x1b[K");

@@ -47,7 +47,9 @@ void FakeClock::Delay(uint32_t ms) {
     ms_ += ms;
 }
 
-void FakeClock::Advance(uint64_t ms) { ms_ += ms; }
+void FakeClock::Advance(uint64_t ms) {
+    ms_ += ms;
+}
 
 void FakeClock::WaitReadable(std::span<const int>, int ms) {
     uint64_t until = ms_ + static_cast<uint64_t>(std::max(ms, 0));
@@ -58,7 +60,9 @@ void FakeClock::WaitReadable(std::span<const int>, int ms) {
     ms_ = until;
 }
 
-bool ScriptedKeyboard::KeyPressed() { return !keys_.empty() && keys_.front().At <= clock_.Millis(); }
+bool ScriptedKeyboard::KeyPressed() {
+    return !keys_.empty() && keys_.front().At <= clock_.Millis();
+}
 
 uint8_t ScriptedKeyboard::ReadKey() {
     if (keys_.empty()) {
@@ -84,7 +88,8 @@ bool ScriptedKeyboard::ReadLine(std::string& line, std::size_t max) {
 void ScriptedKeyboard::Type(const std::string& keys, uint64_t afterMs) {
     uint64_t at = clock_.Millis() + afterMs;
     if (!keys_.empty()) at = std::max(at, keys_.back().At);
-    for (char c : keys) keys_.push_back({at, static_cast<uint8_t>(c)});
+    for (char c : keys)
+        keys_.push_back({at, static_cast<uint8_t>(c)});
 }
 
 void ScriptedKeyboard::Extended(uint8_t code, uint64_t afterMs) {
@@ -116,7 +121,8 @@ int FakeLine::Write(const uint8_t* buf, std::size_t n) {
 void FakeLine::Send(const std::string& bytes, uint64_t afterMs) {
     uint64_t at = clock_.Millis() + afterMs;
     if (!in_.empty()) at = std::max(at, in_.back().At);
-    for (char c : bytes) in_.push_back({at, static_cast<uint8_t>(c)});
+    for (char c : bytes)
+        in_.push_back({at, static_cast<uint8_t>(c)});
 }
 
 std::optional<uint64_t> FakeLine::NextAt() const {
@@ -193,7 +199,9 @@ int DoorTest::RunUntilEnd(const std::function<void()>& fn) {
     return -1;
 }
 
-std::string DoorTest::Row(int row) const { return Text(1, row, 80); }
+std::string DoorTest::Row(int row) const {
+    return Text(1, row, 80);
+}
 
 std::string DoorTest::Text(int col, int row, int len) const {
     std::string s;
@@ -202,6 +210,8 @@ std::string DoorTest::Text(int col, int row, int len) const {
     return s;
 }
 
-uint8_t DoorTest::Attr(int col, int row) const { return platform::TheScreen().AttrAt(col, row); }
+uint8_t DoorTest::Attr(int col, int row) const {
+    return platform::TheScreen().AttrAt(col, row);
+}
 
 } // namespace fake

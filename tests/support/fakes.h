@@ -79,8 +79,8 @@ class FakeLine : public platform::LineDevice {
     bool cts = true;
     bool closed = false;
     int32_t rate = 0;
-    int writes = 0;       // number of Write calls
-    std::string output;   // everything the door sent
+    int writes = 0;     // number of Write calls
+    std::string output; // everything the door sent
 
   private:
     FakeClock& clock_;
@@ -107,8 +107,8 @@ class DoorTest : public ::testing::Test {
     int RunUntilEnd(const std::function<void()>& fn);
 
     // Local screen readers (1-based).
-    std::string Row(int row) const;                        // 80 characters
-    std::string Text(int col, int row, int len) const;     // part of a row
+    std::string Row(int row) const;                    // 80 characters
+    std::string Text(int col, int row, int len) const; // part of a row
     uint8_t Attr(int col, int row) const;
 
     FakeClock clock;

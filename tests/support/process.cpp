@@ -29,7 +29,8 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
         std::string bin = PIPSTACK_BINARY;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
         _exit(127);
@@ -67,7 +68,8 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
     }
     char buf[4096];
     ssize_t r;
-    while ((r = read(out[0], buf, sizeof buf)) > 0) result.Output.append(buf, static_cast<std::size_t>(r));
+    while ((r = read(out[0], buf, sizeof buf)) > 0)
+        result.Output.append(buf, static_cast<std::size_t>(r));
     close(out[0]);
     if (keepStdinOpen) close(in[1]);
     if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);

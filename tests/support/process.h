@@ -7,9 +7,9 @@
 namespace fake {
 
 struct ProcessResult {
-    int ExitCode = -1;     // exit status, or -1 when it did not exit normally
-    int Signal = 0;        // the signal that killed it, if any
-    std::string Output;    // standard output and standard error together
+    int ExitCode = -1;  // exit status, or -1 when it did not exit normally
+    int Signal = 0;     // the signal that killed it, if any
+    std::string Output; // standard output and standard error together
 };
 
 // Starts PIPSTACK_BINARY with args in directory dir, feeds stdinText and

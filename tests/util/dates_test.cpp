@@ -21,10 +21,11 @@ TEST(Dates, TwoDigitsAndCalendar) {
 }
 
 TEST(Dates, DayNumbers) {
-    const std::pair<const char*, int32_t> cases[] = {
-        {"01/01/85", 0},   {"03/01/95", 3711}, {"02/29/96", 4076},
-        {"12/31/99", 5477}, {"01/01/00", 5478}, {"12/13/26", 15321}};
-    for (auto [date, n] : cases) EXPECT_EQ(DayNumber(date), n) << date;
+    const std::pair<const char*, int32_t> cases[] = {{"01/01/85", 0},    {"03/01/95", 3711},
+                                                     {"02/29/96", 4076}, {"12/31/99", 5477},
+                                                     {"01/01/00", 5478}, {"12/13/26", 15321}};
+    for (auto [date, n] : cases)
+        EXPECT_EQ(DayNumber(date), n) << date;
 }
 
 class DateTextTest : public DoorTest {};

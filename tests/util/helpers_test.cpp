@@ -18,8 +18,8 @@ TEST(Formatting, PadCentreCommasAndRealText) {
     EXPECT_EQ(CentreText(std::string(80, 'x')), std::string(80, 'x'));
 
     const std::pair<const char*, const char*> commas[] = {
-        {"123", "123"},         {"1000", "1,000"},         {"123456", "123,456"},
-        {"1234567", "1,234,567"}, {"0", "0"}, {"1000000000", "1,000,000,000"}};
+        {"123", "123"},           {"1000", "1,000"}, {"123456", "123,456"},
+        {"1234567", "1,234,567"}, {"0", "0"},        {"1000000000", "1,000,000,000"}};
     for (auto [in, out] : commas) {
         std::string s = in;
         AddCommas(s);
@@ -37,16 +37,26 @@ TEST(Formatting, PadCentreCommasAndRealText) {
 }
 
 TEST(Conversions, LeadingNumberCounts) {
-    const std::pair<const char*, int32_t> ints[] = {
-        {"12abc", 12}, {"abc", 0},  {" 42", 42},  {"", 0},       {"-5", -5},
-        {"2x", 2},     {"+7", 7},   {"-", 0},     {"$1F", 31},   {"40000", 40000},
-        {"99999999999", 999999999}, {"12 34", 12}};
-    for (auto [in, out] : ints) EXPECT_EQ(TextToInt(in), out) << in;
+    const std::pair<const char*, int32_t> ints[] = {{"12abc", 12},
+                                                    {"abc", 0},
+                                                    {" 42", 42},
+                                                    {"", 0},
+                                                    {"-5", -5},
+                                                    {"2x", 2},
+                                                    {"+7", 7},
+                                                    {"-", 0},
+                                                    {"$1F", 31},
+                                                    {"40000", 40000},
+                                                    {"99999999999", 999999999},
+                                                    {"12 34", 12}};
+    for (auto [in, out] : ints)
+        EXPECT_EQ(TextToInt(in), out) << in;
 
     const std::pair<const char*, double> reals[] = {
-        {"12abc", 12}, {"0.5", 0.5}, {"", 0},    {"abc", 0},  {"-3", -3},
+        {"12abc", 12}, {"0.5", 0.5},  {"", 0},   {"abc", 0},  {"-3", -3},
         {"1e3", 1000}, {"1.5x", 1.5}, {"7.", 7}, {" 10", 10}, {"1e", 1}};
-    for (auto [in, out] : reals) EXPECT_DOUBLE_EQ(TextToReal(in), out) << in;
+    for (auto [in, out] : reals)
+        EXPECT_DOUBLE_EQ(TextToReal(in), out) << in;
 }
 
 class PromptTest : public DoorTest {};
@@ -84,8 +94,8 @@ TEST_F(PromptTest, PausePromptDrawsWaitsAndErases) {
     line.output.clear();
     keys.Type(" ");
     PausePrompt();
-    EXPECT_EQ(line.output.find("\x1b[0;31;40m[\x1b[0;1;37;40m\xfe\x1b[0;31;40m] \x1b[0;34;40mPAUSE"),
-              0u);
+    EXPECT_EQ(
+        line.output.find("\x1b[0;31;40m[\x1b[0;1;37;40m\xfe\x1b[0;31;40m] \x1b[0;34;40mPAUSE"), 0u);
     EXPECT_NE(line.output.find("\x1b[22;33H"), std::string::npos);
     EXPECT_EQ(Text(33, 22, 13), std::string(13, ' '));
     EXPECT_EQ(keys.Pending(), 0u);
