@@ -212,6 +212,30 @@ TEST_F(ShellTest, ADirectoryThatCannotBeMadeCurrentAgainIsFatal) {
     std::filesystem::remove_all(gone, ec);
 }
 
+TEST_F(ShellTest, TheShellDoesNotGetTheCallersConnection) {
+    // A line with a real descriptor, as a telnet socket or serial device has.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    struct DescriptorLine : fake::FakeLine {
+        DescriptorLine(fake::FakeClock& c, int fd) : FakeLine(c), fd_(fd) {}
+        int Fd() override { return fd_; }
+        int fd_;
+    } caller(clock, fds[0]);
+    StartRemote();
+    ComAttachDevice(&caller);
+    std::string probe = "/proc/$$/fd/" + std::to_string(fds[0]);
+    SetEnv("COMSPEC", WriteScript("shell.sh", "if [ -e " + probe +
+                                                  " ]; then echo held; else echo "
+                                                  "closed; fi > '" +
+                                                  dir + "/fd'\n")
+                          .c_str());
+    EXPECT_EQ(RunUntilEnd(DropToDos), -1);
+    EXPECT_EQ(ReadFile(dir + "/fd"), "closed\n");
+    ComReset();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 TEST_F(ShellTest, AltDInsideAChatBringsTheChatBack) {
     StartLocal();
     SetEnv("COMSPEC", WriteScript("shell.sh", "echo ran >> '" + dir + "/ran'\n").c_str());
