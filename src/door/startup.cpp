@@ -1,5 +1,6 @@
 // Start-up: the command line, the configuration file, the local logon,
 // the caller's line and the local screen; the ends of the program.
+#include <cstdlib>
 #include <string>
 
 #include "door/com.h"
@@ -123,8 +124,16 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     std::string type = UpperCaseText(bbsType);
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
-    if (Session.LockedRate != 0)
-        ConsoleWriteLn("\xfe Serial port locked at: " + std::to_string(Session.LockedRate));
+    if (Session.LockedRate != 0) {
+        std::string text = "\xfe Serial port locked at: " + std::to_string(Session.LockedRate);
+        // On standard input and output the console is the caller's: the
+        // note stays on the sysop's local screen.
+        const char* line = std::getenv("PIPSTACK_LINE");
+        if (ChooseCallerLine(Session, line ? line : "").Kind == LineKind::Stdio)
+            LocalWriteLn(text);
+        else
+            ConsoleWriteLn(text);
+    }
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,41 @@ TEST_F(StartUpProcessTest, LocalLogonAsksUntilANameIsGivenAndEndsOnSigterm) {
               0u)
         << r.Output;
     EXPECT_EQ(r.Output.find("locked"), std::string::npos); // never in a local logon
+}
+
+std::string DoorSys(const std::string& port, const std::string& rate) {
+    std::string text = port + "\r\n" + rate + "\r\n";
+    for (int line = 3; line <= 20; ++line) {
+        if (line == 10)
+            text += "Jane Caller";
+        else if (line == 15)
+            text += "10";
+        else if (line == 19)
+            text += "30";
+        else if (line == 20)
+            text += "GR";
+        else
+            text += "1";
+        text += "\r\n";
+    }
+    return text;
+}
+
+TEST_F(StartUpProcessTest, LockedRateIsAnnouncedToTheSysopOnly) {
+    WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n19200\r\n");
+    WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));
+    auto local = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
+    EXPECT_EQ(local.ExitCode, 0);
+    EXPECT_EQ(local.Output, kMark + " Serial port locked at: 19200\n");
+
+    // On standard input and output the console is the caller's screen.
+    WriteFile("DOOR.SYS", DoorSys("COM1:", "38400"));
+    setenv("PIPSTACK_LINE", "stdio", 1);
+    auto stdio = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
+    unsetenv("PIPSTACK_LINE");
+    EXPECT_EQ(stdio.ExitCode, 0);
+    EXPECT_NE(stdio.Output.find("\x1b["), std::string::npos) << "the caller got the door's screens";
+    EXPECT_EQ(stdio.Output.find("locked"), std::string::npos);
 }
 
 } // namespace
