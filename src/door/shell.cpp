@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "door/chat.h"
-#include "door/com.h"
 #include "door/door.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -82,11 +81,8 @@ void RunAndWait(const std::string& program) {
     ::sigaction(SIGINT, &ignore, &oldInt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
-    // The shell is the sysop's: it does not get the caller's connection.
-    int lineFd = ComWaitFd();
     pid_t pid = ::fork();
     if (pid == 0) {
-        if (lineFd > 2) ::close(lineFd);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGQUIT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);

@@ -1,6 +1,7 @@
 #include "platform/line_telnet.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -72,6 +73,10 @@ bool IsSocket(int fd) {
 
 bool TelnetLine::Open(int fd) {
     if (!IsSocket(fd)) return false;
+    // The connection is the door's alone: a program the door starts (the
+    // sysop's shell) does not inherit it.
+    int fdFlags = ::fcntl(fd, F_GETFD);
+    if (fdFlags >= 0) ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
     fd_ = fd;
     gone_ = writeGone_ = false;
     filter_.Reset();

@@ -13,44 +13,11 @@
 
 #include "door/dropfile_fixtures.h"
 #include "support/fakes.h"
+#include "support/process.h"
 
 namespace {
 
 using dropfixture::Edit;
-
-struct RunResult {
-    int ExitCode = -1; // minus the signal number when killed
-    std::string Output;
-};
-
-// Runs the program in dir with the configuration file pipstack.cfg,
-// standard input empty and standard output caught.
-RunResult RunProgramIn(const std::string& dir) {
-    RunResult result;
-    int out[2];
-    if (pipe(out) != 0) return result;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDWR);
-        if (chdir(dir.c_str()) != 0 || in < 0) _exit(127);
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(in, 2);
-        close(out[0]);
-        alarm(30); // a program that waits for keys is killed, not waited for
-        execl(PIPSTACK_BINARY, PIPSTACK_BINARY, "pipstack.cfg", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        result.Output.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid)
-        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return result;
-}
 
 using Prepare = std::function<void(const std::string& drop)>;
 
@@ -164,7 +131,7 @@ TEST_P(DropFileProcessTest, MessageAndExitCodeZero) {
     c.Setup(dir + "/Nodes/Node1");
     dropfixture::WriteFile(dir + "/pipstack.cfg",
                            std::string(c.BbsType) + "\r\nNodes\\Node1\r\n\r\n\r\n0\r\n");
-    RunResult r = RunProgramIn(dir);
+    fake::ProcessResult r = fake::RunPipstack({"pipstack.cfg"}, dir);
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Output, "\a\a" + c.Message + "\n");
 }

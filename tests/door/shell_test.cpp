@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/line_telnet.h"
 #include "platform/pty_child.h"
 #include "platform/screen.h"
 #include "platform/terminal_view.h"
@@ -213,14 +215,11 @@ TEST_F(ShellTest, ADirectoryThatCannotBeMadeCurrentAgainIsFatal) {
 }
 
 TEST_F(ShellTest, TheShellDoesNotGetTheCallersConnection) {
-    // A line with a real descriptor, as a telnet socket or serial device has.
+    // A caller on a telnet socket, as a DOOR32.SYS host hands it over.
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    struct DescriptorLine : fake::FakeLine {
-        DescriptorLine(fake::FakeClock& c, int fd) : FakeLine(c), fd_(fd) {}
-        int Fd() override { return fd_; }
-        int fd_;
-    } caller(clock, fds[0]);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    platform::TelnetLine caller;
+    ASSERT_TRUE(caller.Open(fds[0]));
     StartRemote();
     ComAttachDevice(&caller);
     std::string probe = "/proc/$$/fd/" + std::to_string(fds[0]);
