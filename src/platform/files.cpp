@@ -104,13 +104,13 @@ bool CanOpenForReading(const std::string& name) {
     return ::fstat(f.fd, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n, std::size_t& got) {
+namespace {
+// Reads up to n bytes at offset from an open file.
+int PreadAll(int fd, uint64_t offset, void* buf, std::size_t n, std::size_t& got) {
     got = 0;
-    Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (f.fd < 0) return PathError(name, errno);
     auto* p = static_cast<char*>(buf);
     while (got < n) {
-        ssize_t r = ::pread(f.fd, p + got, n - got, static_cast<off_t>(offset + got));
+        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
         if (r < 0) {
             if (errno == EINTR) continue;
             return errno == EISDIR ? DosAccessDenied : DosReadError;
@@ -118,6 +118,33 @@ int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
+    return 0;
+}
+} // namespace
+
+OpenedFile::OpenedFile(const std::string& name)
+    : fd_(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) error_ = PathError(name, errno);
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int OpenedFile::ReadExact(uint64_t offset, void* buf, std::size_t n) {
+    if (fd_ < 0) return error_;
+    std::size_t got = 0;
+    int rc = PreadAll(fd_, offset, buf, n, got);
+    if (rc != 0) return rc;
+    return got == n ? 0 : DosReadError;
+}
+
+int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return PathError(name, errno);
+    int rc = PreadAll(f.fd, offset, buf, n, got);
+    if (rc != 0) return rc;
     if (f.Close() != 0) return DosReadError;
     return 0;
 }

@@ -31,6 +31,23 @@ int RemoveFile(const std::string& name);
 int FileSize(const std::string& name, uint64_t& size);
 // Can the file be opened for reading?
 bool CanOpenForReading(const std::string& name);
+// A file held open for reading, for reading one file in many pieces.
+class OpenedFile {
+  public:
+    explicit OpenedFile(const std::string& name);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    // 0 when the file is open, else the DOS error of the open.
+    int OpenError() const { return error_; }
+    // Reads exactly n bytes at offset; fewer bytes is DosReadError.
+    int ReadExact(uint64_t offset, void* buf, std::size_t n);
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 // Reads exactly n bytes at offset; fewer bytes is DosReadError.
 int ReadExact(const std::string& name, uint64_t offset, void* buf, std::size_t n);
 // Reads up to n bytes at offset; got tells how many.

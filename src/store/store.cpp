@@ -1,11 +1,8 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "door/door.h"
 #include "flow/flow.h"
@@ -73,33 +70,20 @@ void PutPlayer(const PlayerRecord& record) {
     if (rc != 0) FatalWhileLocked(rc, "write", PlayerFileName);
 }
 
-// The player file held open for one scan.
+// The player file held open for one scan; any failure is fatal.
 class ScanFile {
   public:
-    ScanFile() : fd_(::open(platform::HostPath(PlayerFileName).c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd_ < 0) RunTimeError(platform::DosErrorFromErrno(errno), "open", PlayerFileName);
+    ScanFile() : file_(PlayerFileName) {
+        if (file_.OpenError() != 0) RunTimeError(file_.OpenError(), "open", PlayerFileName);
     }
-    ~ScanFile() { ::close(fd_); }
-    ScanFile(const ScanFile&) = delete;
-    ScanFile& operator=(const ScanFile&) = delete;
-
     // Exactly n bytes at the offset; anything less is a read error.
     void Read(uint64_t offset, uint8_t* buf, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::pread(fd_, buf + got, n - got, static_cast<off_t>(offset + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                int rc =
-                    r < 0 && errno == EISDIR ? platform::DosAccessDenied : platform::DosReadError;
-                RunTimeError(rc, "read", PlayerFileName);
-            }
-            got += static_cast<std::size_t>(r);
-        }
+        int rc = file_.ReadExact(offset, buf, n);
+        if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
     }
 
   private:
-    int fd_;
+    platform::OpenedFile file_;
 };
 
 // Visits the records from..to-1 (counted from 0) of the player file, read
