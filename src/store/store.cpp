@@ -200,6 +200,23 @@ void EnterHighScore(const PlayerRecord& p) {
     }
 }
 
+// Loads a file whose failures are not fatal (statistics, hall of fame): a
+// failed read leaves the record in memory as it was; a missing file gets
+// the defaults and is created; one that is there but cannot be opened gets
+// the defaults in memory only.
+template <int Size, class Record>
+void LoadLenient(const char* name, Record& record, void (*decode)(const uint8_t*, Record&),
+                 void (*defaults)(), void (*write)()) {
+    int rc = OpenError(name);
+    if (rc == 0) {
+        uint8_t bytes[Size];
+        if (platform::ReadExact(name, 0, bytes, sizeof bytes) == 0) decode(bytes, record);
+        return;
+    }
+    defaults();
+    if (rc == platform::DosFileNotFound && CreateEmpty(name) == 0) write();
+}
+
 } // namespace
 
 // ---- Player database ----
@@ -316,16 +333,7 @@ void DailyPlayerCheck() {
 // ---- Score files ----
 
 void LoadStats() {
-    int rc = OpenError(StatsFileName);
-    if (rc == 0) {
-        // A failed read leaves the record in memory as it was.
-        uint8_t bytes[StatsRecordSize];
-        if (platform::ReadExact(StatsFileName, 0, bytes, sizeof bytes) == 0)
-            DecodeStats(bytes, Stats);
-        return;
-    }
-    StatsDefaults();
-    if (rc == platform::DosFileNotFound && CreateEmpty(StatsFileName) == 0) WriteStats();
+    LoadLenient<StatsRecordSize>(StatsFileName, Stats, DecodeStats, StatsDefaults, WriteStats);
 }
 
 void WriteStats() {
@@ -381,15 +389,8 @@ void RebuildHighScores() {
 }
 
 void LoadHallOfFame() {
-    int rc = OpenError(HallFameFileName);
-    if (rc == 0) {
-        uint8_t bytes[HallOfFameRecordSize];
-        if (platform::ReadExact(HallFameFileName, 0, bytes, sizeof bytes) == 0)
-            DecodeHallOfFame(bytes, HallOfFame);
-        return;
-    }
-    HallOfFameDefaults();
-    if (rc == platform::DosFileNotFound && CreateEmpty(HallFameFileName) == 0) WriteHallOfFame();
+    LoadLenient<HallOfFameRecordSize>(HallFameFileName, HallOfFame, DecodeHallOfFame,
+                                      HallOfFameDefaults, WriteHallOfFame);
 }
 
 void WriteHallOfFame() {
