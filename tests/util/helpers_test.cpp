@@ -32,6 +32,15 @@ TEST(Formatting, PadCentreCommasAndRealText) {
     EXPECT_EQ(RealToText(1234.56), "1234");
     EXPECT_EQ(RealToText(1000000000000.0), "1000000000000");
     EXPECT_EQ(PointsText(5000.5), "5,000");
+    // Below 1: from a tenth up the single digit 0, below a tenth no digit
+    // at all (a jackpot halved down to there shows as an empty text).
+    const std::pair<double, const char*> fractions[] = {{0.99, "0"},  {0.5, "0"},  {0.11, "0"},
+                                                        {0.0999, ""}, {0.05, ""},  {0.001, ""},
+                                                        {1e-30, ""},  {1e-300, ""}};
+    for (auto [in, out] : fractions)
+        EXPECT_EQ(RealToText(in), out) << in;
+    EXPECT_EQ(PointsText(0.05), "");
+    EXPECT_EQ(RealToText(1.0), "1");
     EXPECT_EQ(IntToText(-42), "-42");
     EXPECT_EQ(UpperCase("abc-Z\xe4"), "ABC-Z\xe4");
 }
