@@ -201,16 +201,32 @@ bool WaitForCts(GiveUpBudget& budget) {
 
 // Holds output after an XOFF until XON, any other byte, or carrier loss.
 // A stop request (the BBS ending the door) ends the hold too, so the key
-// wait can end the program.
+// wait can end the program. The carrier test takes in what the caller
+// sent, so the flag is looked at after it: a releasing byte lets output
+// go on at once, not after another wait.
 void WaitWhileXoff() {
     if (!Com.XonXoffFlow) return;
-    while (Com.XoffReceived && ComCarrier() && !platform::StopRequested())
+    while (Com.XoffReceived) {
+        if (!ComCarrier() || !Com.XoffReceived || platform::StopRequested()) return;
         WaitForLine(1000);
+    }
 }
 
 // Output goes out in pieces of at most this size, so an XOFF from the
 // caller holds it within one piece.
 constexpr std::size_t kSendPiece = 256;
+
+// A line that takes no output while it is clear to send, on a device that
+// holds output at XOFF itself, is held by the caller (the kernel has taken
+// the XOFF out of the input, so the driver never sees it).
+bool HeldAtXoffByDevice() {
+    if (!Com.XonXoffFlow || !gDevice->HoldsOutputAtXoff()) return false;
+    if (Com.CtsFlow && !gDevice->ClearToSend()) return false;
+    return ComCarrier();
+}
+// How long one wait of such a hold lasts before carrier and a stop request
+// are looked at again; the device wakes it sooner when output can go on.
+constexpr int kDeviceHoldWaitMs = 1000;
 } // namespace
 
 void ComSendByte(uint8_t b) {
@@ -239,6 +255,15 @@ void ComSendText(std::string_view text) {
                 n -= static_cast<std::size_t>(w);
                 piece -= static_cast<std::size_t>(w);
                 budget.Renew();
+                continue;
+            }
+            // A device that holds output at the caller's XOFF itself keeps
+            // it, like the driver's own hold, without a time limit: until
+            // the caller lets it go, carrier drops or the door is stopped.
+            if (HeldAtXoffByDevice()) {
+                if (platform::StopRequested()) return;
+                budget.Renew();
+                gDevice->WaitWritable(kDeviceHoldWaitMs);
                 continue;
             }
             // Given up when the line took nothing for the whole budget, or

@@ -50,7 +50,8 @@ void ConsoleWriteLn(std::string_view text);
 [[noreturn]] void StartUpFailure(std::string_view message);
 std::string UpperCaseText(std::string_view text);
 // Free-format number read: skips blanks/tabs; false when the run is not a
-// whole number with an optional sign. An empty text reads as 0.
+// whole number with an optional sign, or one that does not fit 32 bits
+// signed. An empty text reads as 0.
 bool ReadFreeNumber(std::string_view line, int32_t& value);
 
 // Output.

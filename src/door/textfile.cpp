@@ -39,12 +39,15 @@ bool ParseWholeNumber(std::string_view text, int32_t& value) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i >= text.size()) return false;
+    // The number is read into a 32-bit signed value: one that does not fit
+    // is not taken (and not wrapped).
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
     int64_t v = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
         v = v * 10 + (text[i] - '0');
-        if (v > 0xFFFFFFFFLL) return false;
+        if (v > limit) return false;
     }
-    value = static_cast<int32_t>(static_cast<uint32_t>(negative ? -v : v));
+    value = static_cast<int32_t>(negative ? -v : v);
     return true;
 }

@@ -19,7 +19,7 @@ class TextReader {
     // Skips blanks, tabs and line ends, reads a whole number with an
     // optional sign up to the next blank, tab or line end, then skips the
     // rest of its line. At the end of the file the number is 0. False when
-    // the run is not a whole number.
+    // the run is not a whole number or does not fit 32 bits signed.
     bool ReadNumber(int32_t& value);
     // Skips one line.
     void SkipLine() { ReadLine(); }
@@ -29,5 +29,6 @@ class TextReader {
     std::size_t pos_ = 0;
 };
 
-// A whole number with an optional sign: the full text must be one.
+// A whole number with an optional sign: the full text must be one, and
+// its value must fit 32 bits signed.
 bool ParseWholeNumber(std::string_view text, int32_t& value);

@@ -1,8 +1,11 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,11 +66,71 @@ int PathError(const std::string& name, int err) {
 }
 } // namespace
 
+namespace {
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameAnyCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    return true;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of the directory whose name is name in any letter case; of
+// several, the first in byte order, so every node picks the same one.
+// Empty when there is none.
+std::string FindAnyCase(const std::string& dir, const std::string& name) {
+    std::string found;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return found;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view entry = e->d_name;
+        if (SameAnyCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Each part of the path that does not exist under its own spelling takes
+// the spelling of an entry that differs only in letter case, as DOS finds
+// its files. From the first part that has no such entry on, the path
+// keeps the spelling given, so new files get the door's names.
+std::string ResolveAnyCase(const std::string& path) {
+    std::string out;
+    std::size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    while (pos < path.size()) {
+        std::size_t end = std::min(path.find('/', pos), path.size());
+        std::string part = path.substr(pos, end - pos);
+        if (!part.empty() && part != "." && part != ".." && !EntryExists(out + part)) {
+            std::string match = FindAnyCase(out, part);
+            if (match.empty()) return out + path.substr(pos);
+            part = match;
+        }
+        out += part;
+        if (end < path.size()) out += '/';
+        pos = end + 1;
+    }
+    return out;
+}
+} // namespace
+
 std::string HostPath(const std::string& name) {
     std::string p = name;
     for (char& c : p)
         if (c == '\\') c = '/';
-    return p;
+    if (p.empty() || EntryExists(p)) return p;
+    return ResolveAnyCase(p);
 }
 
 bool PathExists(const std::string& name) {
@@ -82,7 +145,11 @@ bool IsDirectory(const std::string& name) {
 }
 
 int MakeDirectory(const std::string& name) {
-    return ::mkdir(HostPath(name).c_str(), 0777) == 0 ? 0 : PathError(name, errno);
+    if (::mkdir(HostPath(name).c_str(), 0777) == 0) return 0;
+    // DOS refuses a directory over any existing entry as access denied;
+    // "file exists" is only ever the answer of a create-new.
+    if (errno == EEXIST) return DosAccessDenied;
+    return PathError(name, errno);
 }
 
 int RemoveFile(const std::string& name) {

@@ -1,6 +1,9 @@
 // File access for the door and the game. Names may use "\" as the
 // directory separator, as the door's own texts spell them; it is turned
-// into "/" here. Failures come back as DOS error numbers (0 = success):
+// into "/" here. As on DOS, a name finds its file whatever the letter case
+// of the name on disk (an installation copied from DOS has upper-case
+// names); the name's own spelling wins where it exists, and a new file
+// gets the spelling given. Failures come back as DOS error numbers (0 = success):
 // 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, 6 bad handle, 80 file exists, 100 disk read error (short read),
 // 101 disk write error (short write or full disk).
@@ -21,6 +24,8 @@ constexpr int DosReadError = 100;
 constexpr int DosWriteError = 101;
 
 int DosErrorFromErrno(int err);
+// The host file system's path for a name: "/" separators, and each part
+// spelled as the entry that exists in any letter case.
 std::string HostPath(const std::string& name);
 
 bool PathExists(const std::string& name);

@@ -23,6 +23,11 @@ class LineDevice {
     virtual bool Carrier() = 0;
     // Clear to send (hardware flow control); true where there is none.
     virtual bool ClearToSend() { return true; }
+    // True when the device itself stops output at the caller's XOFF and
+    // lets it go on at any byte (XON and XOFF then never reach Read). A
+    // write it does not take while the line is clear to send is that
+    // hold, which has no time limit.
+    virtual bool HoldsOutputAtXoff() { return false; }
     // Programs the line rate (bits per second); ignored where meaningless.
     virtual void SetRate(int32_t) {}
     // Descriptor to wait on, or -1.

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-bool SerialLine::Open(const std::string& path) {
+bool SerialLine::Open(const std::string& path, XoffHold hold) {
     Close();
     // Non-blocking open: the device may show no carrier yet, and the
     // door must not become the line's controlling process.
@@ -20,15 +20,23 @@ bool SerialLine::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
+    int lines = 0;
+    modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    kernelXoff_ = hold == XoffHold::Kernel || (hold == XoffHold::Auto && modemLines_);
     ::cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | HUPCL);
     t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY); // XON and XOFF are the driver's
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (kernelXoff_) {
+        // XOFF stops output, any byte lets it go on; XON and XOFF are
+        // taken out of what the door reads.
+        t.c_iflag |= IXON | IXANY;
+        t.c_cc[VSTART] = 17;
+        t.c_cc[VSTOP] = 19;
+    }
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
-    int lines = 0;
-    modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
     if (modemLines_) {
         int up = TIOCM_DTR | TIOCM_RTS;
         ::ioctl(fd, TIOCMBIS, &up);
@@ -78,6 +86,14 @@ void SerialLine::SetRate(int32_t rate) {
 
 void SerialLine::Close() {
     if (fd_ < 0) return;
+    if (kernelXoff_) {
+        // Taking IXON away restarts output the kernel holds.
+        termios t{};
+        if (::tcgetattr(fd_, &t) == 0) {
+            t.c_iflag &= ~(IXON | IXANY);
+            ::tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
     if (modemLines_) {
         int rts = TIOCM_RTS;
         ::ioctl(fd_, TIOCMBIC, &rts);
@@ -86,6 +102,7 @@ void SerialLine::Close() {
     fd_ = -1;
     gone_ = false;
     modemLines_ = false;
+    kernelXoff_ = false;
 }
 
 } // namespace platform

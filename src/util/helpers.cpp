@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "store/records.h"
 
 namespace {
 constexpr std::size_t kMaxText = 255;
@@ -116,13 +117,31 @@ std::string IntToText(int32_t value) {
 
 std::string RealToText(double value, int base) {
     if (!(value > 0)) return "0";
+    static const char kDigits[] = "0123456789ABCDEF";
+    if (value < 1) {
+        // Below 1 the place values are worked out from the logarithm: a
+        // value with a first place value under 1 has no digit at all (in
+        // base 10 anything below a tenth gives an empty text), one from a
+        // tenth up gives the single digit 0.
+        double lnBase = std::log(static_cast<double>(base));
+        double k = std::trunc(RoundToReal48(std::log(value) / lnBase));
+        double place = RoundToReal48(std::exp(k * lnBase));
+        std::string s;
+        while (place > 0.999) {
+            double d = std::trunc(RoundToReal48(value / place));
+            s += kDigits[static_cast<int>(d)];
+            value = RoundToReal48(value - d * place);
+            place = RoundToReal48(place / base);
+        }
+        return s;
+    }
+    // From 1 up the text is exactly the digits of the whole part.
     double whole = std::floor(value);
     if (base == 10) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.0f", whole);
         return buf;
     }
-    static const char kDigits[] = "0123456789ABCDEF";
     std::string s;
     while (whole >= 1) {
         double q = std::floor(whole / base);

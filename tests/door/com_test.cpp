@@ -37,9 +37,11 @@ class TimedLine : public fake::FakeLine {
         return FakeLine::Write(buf, n);
     }
     bool Carrier() override { return clock_.Millis() < carrierUntil && carrier; }
+    bool HoldsOutputAtXoff() override { return holdsXoff; }
 
     uint64_t refuseUntil = 0;
     uint64_t carrierUntil = UINT64_MAX;
+    bool holdsXoff = false;
     std::function<void()> onFirstWrite;
     std::vector<uint64_t> writeTimes;
     std::vector<std::size_t> writeSizes;
@@ -194,12 +196,13 @@ TEST_F(ComTest, FullRingDropsTheNewestBytes) {
 
 TEST_F(ComTest, XoffHoldsOutputUntilXonAnyByteOrCarrierLoss) {
     OpenOn(timed);
-    // XON five seconds later.
+    // XON five seconds later: output goes on at that moment, with no
+    // further wait.
     timed.Send("\x13");
     timed.Send("\x11", 5000);
     ComSendText("held");
     ASSERT_EQ(timed.writeTimes.size(), 1u);
-    EXPECT_GE(timed.writeTimes[0], 5000u);
+    EXPECT_EQ(timed.writeTimes[0], 5000u);
     EXPECT_EQ(timed.output, "held");
 
     // Any other byte resumes output and reaches the ring.
@@ -207,7 +210,7 @@ TEST_F(ComTest, XoffHoldsOutputUntilXonAnyByteOrCarrierLoss) {
     timed.Send("k", 3000);
     uint64_t t0 = clock.Millis();
     ComSendText("go");
-    EXPECT_GE(timed.writeTimes.back(), t0 + 3000);
+    EXPECT_EQ(timed.writeTimes.back(), t0 + 3000);
     EXPECT_EQ(timed.output, "heldgo");
     EXPECT_EQ(ComReadByte(), 'k');
 
@@ -242,7 +245,7 @@ TEST_F(ComTest, TextGoesOutInFewWritesAndAnXoffHoldsTheRestAtOnce) {
     ASSERT_GE(timed.writeTimes.size(), 2u);
     EXPECT_EQ(timed.writeTimes[0], t0);
     EXPECT_LE(timed.writeSizes[0], 256u);
-    EXPECT_GE(timed.writeTimes[1], t0 + 4000);
+    EXPECT_EQ(timed.writeTimes[1], t0 + 4000);
 }
 
 TEST_F(ComTest, AByteTheLineDoesNotTakeIsGivenUpAfterItsBudget) {
@@ -271,6 +274,34 @@ TEST_F(ComTest, AByteTheLineDoesNotTakeIsGivenUpAfterItsBudget) {
     timed.refuseUntil = clock.Millis() + TicksMs(2160) + 5000;
     ComSendText("12");
     EXPECT_EQ(timed.output, "2");
+}
+
+// A serial port whose kernel holds output at XOFF: a line that takes
+// nothing while CTS is up is the caller's hold, kept as long as it lasts.
+TEST_F(ComTest, AHoldOfTheDeviceAtXoffHasNoTimeLimit) {
+    OpenOn(timed);
+    timed.holdsXoff = true;
+    timed.refuseUntil = clock.Millis() + 200000; // far beyond the budget
+    ComSendText("held");
+    EXPECT_EQ(timed.output, "held");
+    ASSERT_EQ(timed.writeTimes.size(), 1u);
+    EXPECT_GE(timed.writeTimes[0], timed.refuseUntil);
+
+    // With CTS down the budget still runs: the byte is given up.
+    timed.output.clear();
+    timed.cts = false;
+    timed.refuseUntil = clock.Millis() + 200000;
+    ComSendText("x");
+    EXPECT_EQ(timed.output, "");
+
+    // The caller who hangs up ends the hold.
+    timed.cts = true;
+    timed.refuseUntil = UINT64_MAX;
+    timed.carrierUntil = clock.Millis() + 3000;
+    uint64_t t0 = clock.Millis();
+    ComSendText("lost");
+    EXPECT_LE(clock.Millis(), t0 + 4100);
+    EXPECT_EQ(timed.output, "");
 }
 
 TEST_F(ComTest, NoWaitForCtsOnceTheCallerIsGone) {

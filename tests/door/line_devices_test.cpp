@@ -81,6 +81,7 @@ TEST(SerialLineTest, PseudoTerminalIsRawAndItsCloseIsAHangUp) {
     platform::SerialLine line;
     ASSERT_TRUE(line.Open(pty.name));
     EXPECT_FALSE(line.HasModemLines());
+    EXPECT_FALSE(line.HoldsOutputAtXoff()); // the door's driver holds at XOFF
     line.SetRate(38400);
     EXPECT_TRUE(line.Carrier());
     EXPECT_TRUE(line.ClearToSend());
@@ -99,6 +100,40 @@ TEST(SerialLineTest, PseudoTerminalIsRawAndItsCloseIsAHangUp) {
     EXPECT_EQ(line.Read(&b, 1), -1);
     EXPECT_EQ(line.Write(&b, 1), -1);
     line.Close();
+}
+
+// As on a real port: the kernel stops output at the caller's XOFF and
+// any byte lets it go on; XON and XOFF never reach the door.
+TEST(SerialLineTest, KernelHoldStopsAtXoffAndAnyByteLetsOutputGoOn) {
+    Pty pty;
+    platform::SerialLine line;
+    ASSERT_TRUE(line.Open(pty.name, platform::XoffHold::Kernel));
+    EXPECT_TRUE(line.HoldsOutputAtXoff());
+    ASSERT_EQ(::write(pty.master, "\x13", 1), 1);
+    // The XOFF takes effect once the kernel has taken it in: until then a
+    // probe byte still goes out.
+    const uint8_t probe = 'p';
+    int w = 1;
+    for (int i = 0; i < 200 && w != 0; ++i) {
+        w = line.Write(&probe, 1);
+        if (w != 0) ::usleep(10000);
+    }
+    ASSERT_EQ(w, 0) << "output not held after XOFF";
+    ReadFor(pty.master, 50); // the probes that went before the hold
+    EXPECT_EQ(line.Write(&probe, 1), 0);
+    EXPECT_EQ(ReadFor(pty.master, 200), "");
+
+    ASSERT_EQ(::write(pty.master, "k", 1), 1);
+    WriteAll(line, "go on");
+    EXPECT_EQ(ReadFor(pty.master), "go on");
+    ASSERT_EQ(::write(pty.master, "\x11\x13\x11z", 4), 4);
+    EXPECT_EQ(DeviceRead(line, 2), "kz");
+
+    // The door hands the line back without the kernel's hold.
+    line.Close();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.slave, &t), 0);
+    EXPECT_EQ(t.c_iflag & (IXON | IXANY), 0u);
 }
 
 TEST(SerialLineTest, DeviceThatCannotBeOpenedOrIsNoTerminal) {

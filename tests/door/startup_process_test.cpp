@@ -69,6 +69,37 @@ std::string DoorSys(const std::string& port, const std::string& rate) {
     return text;
 }
 
+// A number of the configuration or drop file that does not fit the 32-bit
+// value it is read into is a failed read of that file, not a wrapped value.
+TEST_F(StartUpProcessTest, NumbersBeyond32BitsAreFailedReads) {
+    struct Case {
+        std::string Rate, Port, DoorRate, Security, Message;
+    };
+    const std::string config = kMark + " Error in configuration file 'door.cfg'!";
+    const std::string doorSys = kMark + " ERROR: Could not read from file: .\\DOOR.SYS";
+    const Case cases[] = {
+        {"4294967295", "COM0:", "0", "10", config},  {"2147483648", "COM0:", "0", "10", config},
+        {"-2147483649", "COM0:", "0", "10", config}, {"0", "COM1:", "4294967295", "10", doorSys},
+        {"0", "COM0:", "0", "4294967295", doorSys},  {"0", "COM0:", "0", "2147483648", doorSys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rate + " " + c.DoorRate + " " + c.Security);
+        WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n" + c.Rate + "\r\n");
+        std::string drop = DoorSys(c.Port, c.DoorRate);
+        drop.replace(drop.find("\r\n10\r\n"), 6, "\r\n" + c.Security + "\r\n");
+        WriteFile("DOOR.SYS", drop);
+        auto r = fake::RunPipstack({"door.cfg"}, dir);
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.Output, "\a\a" + c.Message + "\n");
+    }
+    // The largest number that fits is taken as it is.
+    WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n2147483647\r\n");
+    WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));
+    auto r = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Output, kMark + " Serial port locked at: 2147483647\n");
+}
+
 TEST_F(StartUpProcessTest, LockedRateIsAnnouncedToTheSysopOnly) {
     WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n19200\r\n");
     WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));

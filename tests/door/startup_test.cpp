@@ -40,6 +40,26 @@ TEST_F(StartUpTest, LockedRateIsTheFirstWordOfLineFive) {
     EXPECT_EQ(Session.LockedRate, 19200);
 }
 
+TEST(FreeNumberTest, ANumberThatDoesNotFit32BitsSignedIsAFailedRead) {
+    struct Case {
+        const char* Text;
+        bool Read;
+        int32_t Value;
+    };
+    const Case cases[] = {{"2147483647", true, 2147483647},  {"-2147483648", true, INT32_MIN},
+                          {" 19200 baud", true, 19200},      {"", true, 0},
+                          {"2147483648", false, 0},          {"4294967295", false, 0},
+                          {"-2147483649", false, 0},         {"+4294967296", false, 0},
+                          {"99999999999999999999", false, 0}};
+    for (const auto& c : cases) {
+        int32_t v = 0;
+        EXPECT_EQ(ReadFreeNumber(c.Text, v), c.Read) << c.Text;
+        if (c.Read) {
+            EXPECT_EQ(v, c.Value) << c.Text;
+        }
+    }
+}
+
 TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
     WriteConfig("GAP\r\n.\r\n");
     std::string doorSys = "COM0:\r\n0\r\n\r\n1\r\n";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -32,6 +35,15 @@ TEST(Formatting, PadCentreCommasAndRealText) {
     EXPECT_EQ(RealToText(1234.56), "1234");
     EXPECT_EQ(RealToText(1000000000000.0), "1000000000000");
     EXPECT_EQ(PointsText(5000.5), "5,000");
+    // Below 1: from a tenth up the single digit 0, below a tenth no digit
+    // at all (a jackpot halved down to there shows as an empty text).
+    const std::pair<double, const char*> fractions[] = {{0.99, "0"},  {0.5, "0"},  {0.11, "0"},
+                                                        {0.0999, ""}, {0.05, ""},  {0.001, ""},
+                                                        {1e-30, ""},  {1e-300, ""}};
+    for (auto [in, out] : fractions)
+        EXPECT_EQ(RealToText(in), out) << in;
+    EXPECT_EQ(PointsText(0.05), "");
+    EXPECT_EQ(RealToText(1.0), "1");
     EXPECT_EQ(IntToText(-42), "-42");
     EXPECT_EQ(UpperCase("abc-Z\xe4"), "ABC-Z\xe4");
 }
@@ -141,6 +153,40 @@ TEST_F(PromptTest, FileTests) {
     DeleteIfExists("data\\x.txt");
     EXPECT_FALSE(FileExists("data/x.txt"));
     DeleteIfExists("data\\x.txt"); // a missing file is no error
+
+    // A directory cannot be made over anything that is there.
+    EXPECT_EQ(platform::MakeDirectory("data"), platform::DosAccessDenied);
+    ASSERT_EQ(platform::WriteWhole("plain", "1", 1), 0);
+    EXPECT_EQ(platform::MakeDirectory("plain"), platform::DosAccessDenied);
+}
+
+// As DOS finds them: names whatever their letter case, the exact spelling
+// first; a new file under the name given, in the directory that exists.
+TEST_F(PromptTest, NamesAreFoundWhateverTheirLetterCase) {
+    // Made past the door's own name lookup, which would find the first.
+    std::filesystem::create_directory("DATA");
+    std::ofstream("DATA/STATS.DAT") << "dos";
+    std::ofstream("DATA/Both.Dat") << "exact";
+    std::ofstream("DATA/BOTH.DAT") << "upper";
+    const std::pair<const char*, const char*> names[] = {
+        {"data\\Stats.Dat", "DATA/STATS.DAT"},
+        {"Data/stats.dat", "DATA/STATS.DAT"},
+        {"data\\Both.Dat", "DATA/Both.Dat"},
+        {"data\\both.dat", "DATA/BOTH.DAT"}, // of several, the first in byte order
+        {"data\\HighScor.Dat", "DATA/HighScor.Dat"},
+        {"data/busy.$$$", "DATA/busy.$$$"},
+        {"other\\x.txt", "other/x.txt"},
+        {"", ""}};
+    for (auto [in, out] : names)
+        EXPECT_EQ(platform::HostPath(in), out) << in;
+    EXPECT_TRUE(DirExists("data"));
+    std::string text;
+    ASSERT_EQ(platform::ReadWhole("data\\Stats.Dat", text), 0);
+    EXPECT_EQ(text, "dos");
+    ASSERT_EQ(platform::WriteWhole("data\\HighScor.Dat", "new", 3), 0);
+    EXPECT_TRUE(FileExists("DATA/HighScor.Dat"));
+    DeleteIfExists("data\\stats.dat");
+    EXPECT_FALSE(FileExists("DATA/STATS.DAT"));
 }
 
 } // namespace
