@@ -242,7 +242,7 @@ void LineModeChat() {
     }
     DoorPrintLn("");
     DoorPrintLn("Chat mode ended..........");
-    platform::TheClock().Delay(1000);
+    DoorDelay(1000);
 }
 } // namespace
 

@@ -556,6 +556,42 @@ def scenario_telnet_hangup(binary):
         caller_end.close()
 
 
+def scenario_telnet_hangup_while_dealing(binary):
+    """The caller closes the connection while the dice are dealt (six seconds
+    of flickering dice): the door ends within a second, saying so."""
+    door_end, caller_end = socket.socketpair()
+    handle = door_end.fileno()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    try:
+        door.start(env_line="fd:%d" % handle, pass_fds=(handle,))
+        door_end.close()
+        t = Terminal(caller_end.fileno(), telnet=True)
+        t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+        t.send(telnet_keys(b" "))
+        t.wait_for(lambda: prompt_is(t, "»"), "the main menu")
+        t.send(telnet_keys(b"p"))
+        t.wait_for(lambda: at_pause(t), "today's high before the games")
+        t.send(telnet_keys(b" "))
+        t.wait_for(lambda: b"Rolling Computer's Dice..." in t.received, "the dealing",
+                   timeout=5, quiet=0)
+        t.pump(0.5)
+        caller_end.shutdown(socket.SHUT_WR)
+        hung_up = time.monotonic()
+        # The caller's side still takes in what the door sends.
+        while door.proc.poll() is None and time.monotonic() < hung_up + 10:
+            t.pump(0.02)
+        took = time.monotonic() - hung_up
+        code = door.wait(1)
+        t.pump(0.3)
+        check(code == 0, "exit code %r" % code)
+        check(t.find("Loss of Carrier Detected!") is not None, "no word of the lost carrier")
+        check(took < 1.5, "the door took %.2f s to see the hang-up" % took)
+        trace("ended %.2f s after the hang-up" % took)
+    finally:
+        door.cleanup()
+        caller_end.close()
+
+
 def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line, keys_wrap=None):
     master, slave, _ = pty_pair()
     door = Door(binary, bbs_type, drop_name, drop_lines)
@@ -611,6 +647,7 @@ SCENARIOS = {
     "stdio_visit": scenario_stdio_visit,
     "door32_stdio_visit": scenario_door32_stdio_visit,
     "stdio_crlf_visit": scenario_stdio_crlf_visit,
+    "telnet_hangup_while_dealing": scenario_telnet_hangup_while_dealing,
 }
 
 
