@@ -26,6 +26,10 @@ struct DoorSession {
     int CommHandle = -1;
     // Set by the "/L" parameter: the sysop logged on at the console.
     bool LocalLogon = false;
+    // The local console is known to be the sysop's: the status line is
+    // shown there and the sysop keys act. Set at start-up (see
+    // DoorStartUp); off until then.
+    bool SysopConsole = false;
 };
 
 extern DoorSession Session;

@@ -145,7 +145,10 @@ void DoorStartUp(const std::vector<std::string>& args) {
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
         Session.NonstandardIrq = static_cast<int16_t>(irq);
     }
-    OpenCallerLine();
+    LineChoice line = OpenCallerLine();
+    const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
+    Session.SysopConsole =
+        ConsoleIsSysops(Session, line, platform::TheKeyboard().Present(), claim ? claim : "");
     ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
     platform::DateTime t = platform::TheClock().Now();
     Session.StartHour = static_cast<uint16_t>(t.Hour);
