@@ -21,7 +21,8 @@
 namespace {
 
 const std::string kPause = "PAUSE";
-const std::string kMenuPrompt = "\xc2\xbb"; // the menu's "»" as UTF-8
+const std::string kMenuPrompt = "\xc2\xbb";   // the menu's "»" as the sysop's view shows it
+const std::string kCallerMenuPrompt = "\xaf"; // and as the caller's line carries it
 // ESC d (Alt-D), F6 twice, F7, F10, Home, F9 as an xterm sends them.
 const std::string kSysopKeys = "\x1b"
                                "d\x1b[17~\x1b[17~\x1b[18~\x1b[21~\x1b[1~\x1b[20~";
@@ -78,22 +79,45 @@ class SysopConsoleProcessTest : public fake::DoorTest {
         unsetenv("PIPSTACK_SYSOP_CONSOLE");
     }
     void TearDown() override {
+        unsetenv("PIPSTACK_LINE");
         unsetenv("PIPSTACK_SYSOP_CONSOLE");
         fake::DoorTest::TearDown();
     }
 
     // Starts the door, gets to the main menu and types the sysop's keys
     // there; returns the output position before the keys.
-    std::size_t TypeAtTheMenu(ptytest::PtyChild& c, const std::string& keys) {
+    std::size_t TypeAtTheMenu(ptytest::PtyChild& c, const std::string& keys,
+                              const std::string& prompt = kMenuPrompt) {
         EXPECT_TRUE(c.StartPipstack({"door.cfg"}, dir));
         EXPECT_TRUE(c.WaitFor(kPause, 10000)) << c.Output();
         c.Type(" ");
-        EXPECT_TRUE(c.WaitFor(kMenuPrompt, 10000)) << c.Output();
+        EXPECT_TRUE(c.WaitFor(prompt, 10000)) << c.Output();
         c.WaitUntil([] { return false; }, 300); // the menu drawn in full
         std::size_t mark = c.Output().size();
         c.Type(keys);
         c.WaitUntil([] { return false; }, 1500);
         return mark;
+    }
+
+    // The keys typed after mark did nothing of the sysop's: the door runs
+    // on at its menu with no shell or chat started; Q and Q end the
+    // visit, and the minutes stored are the caller's 30, untouched.
+    void ExpectNoSysopActionAndQuit(ptytest::PtyChild& c, std::size_t mark,
+                                    const std::string& prompt) {
+        EXPECT_EQ(waitpid(c.Pid(), nullptr, WNOHANG), 0) << "the door ended";
+        EXPECT_EQ(ChildrenOf(c.Pid()), 0);
+        std::string after = c.Output().substr(mark);
+        EXPECT_EQ(after.find("Type EXIT"), std::string::npos) << after;
+        EXPECT_EQ(after.find("Chat"), std::string::npos) << after;
+        EXPECT_EQ(c.Output().find("Security Level"), std::string::npos);
+
+        mark = c.Output().size();
+        c.Type("q");
+        ASSERT_TRUE(c.WaitFor(prompt, 10000, mark)) << c.Output().substr(mark);
+        c.WaitUntil([] { return false; }, 300);
+        c.Type("q");
+        EXPECT_EQ(c.Finish(15000), 0);
+        EXPECT_EQ(StoredMinutesLeft(dir), 30);
     }
 };
 
@@ -101,26 +125,22 @@ TEST_F(SysopConsoleProcessTest, ALocalDropFileWithoutSlashLGivesNoSysopKeys) {
     ptytest::PtyChild c;
     std::size_t mark = TypeAtTheMenu(c, kSysopKeys);
     if (HasFailure()) return;
-    // F9 did not end it, Alt-D started no shell, F10 no chat.
-    EXPECT_EQ(waitpid(c.Pid(), nullptr, WNOHANG), 0) << "the door ended";
-    EXPECT_EQ(ChildrenOf(c.Pid()), 0);
-    std::string after = c.Output().substr(mark);
-    EXPECT_EQ(after.find("Type EXIT"), std::string::npos) << after;
-    EXPECT_EQ(after.find("Chat"), std::string::npos) << after;
     // No status line, nor its key help.
     EXPECT_EQ(Shown(c).Text(1, 24, 80), std::string(80, ' '));
     EXPECT_EQ(Shown(c).Text(1, 25, 80), std::string(80, ' '));
-    EXPECT_EQ(c.Output().find("Security Level"), std::string::npos);
+    ExpectNoSysopActionAndQuit(c, mark, kMenuPrompt);
+}
 
-    // Still at the menu: Q leads to the closing menu, Q again ends the
-    // visit, and the minutes stored are the caller's 30, untouched.
-    mark = c.Output().size();
-    c.Type("q");
-    ASSERT_TRUE(c.WaitFor(kMenuPrompt, 10000, mark)) << c.Output().substr(mark);
-    c.WaitUntil([] { return false; }, 300);
-    c.Type("q");
-    EXPECT_EQ(c.Finish(15000), 0);
-    EXPECT_EQ(StoredMinutesLeft(dir), 30);
+// With the caller on standard input and output the terminal is the
+// caller's line: the sysop's keys are just the caller's bytes.
+TEST_F(SysopConsoleProcessTest, OnStandardInputAndOutputNoSysopKeys) {
+    setenv("PIPSTACK_LINE", "stdio", 1);
+    setenv("PIPSTACK_SYSOP_CONSOLE", "1", 1); // no claim makes it the sysop's
+    ptytest::PtyChild c;
+    std::size_t mark = TypeAtTheMenu(c, kSysopKeys, kCallerMenuPrompt);
+    unsetenv("PIPSTACK_LINE");
+    if (HasFailure()) return;
+    ExpectNoSysopActionAndQuit(c, mark, kCallerMenuPrompt);
 }
 
 TEST_F(SysopConsoleProcessTest, TheSysopMayClaimTheConsole) {
