@@ -71,7 +71,7 @@ void LeaveTerminalToCaller() {
     }
     platform::TheKeyboard().Suspend();
     platform::SetKeyboard(nullptr);
-    platform::SetConsoleEcho(nullptr);
+    platform::ConsoleToSysopLog();
 }
 } // namespace
 

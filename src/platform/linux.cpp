@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/door.h"
@@ -67,6 +68,22 @@ void EchoToStdout(std::string_view cp437) {
         return;
     }
     WriteAllFd(1, ConsoleText(cp437, true));
+}
+
+bool SameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Console text for the host's log when the caller is on standard input
+// and output: standard error, as plain UTF-8 lines without bells. When
+// standard error is the caller's terminal, pipe or socket as well (a host
+// that hands all three over), it is left alone.
+void EchoToStderr(std::string_view cp437) {
+    if (SameFile(2, 1) || SameFile(2, 0)) return;
+    WriteAllFd(2, ConsoleText(cp437, false));
 }
 
 // What is typed at the local logon goes to the local screen and the
@@ -162,6 +179,7 @@ void InstallLinuxPlatform() {
         }
     }
     SetConsoleEcho(EchoToStdout);
+    SetSysopLog(EchoToStderr);
 
     Handle(SIGTERM, OnStopSignal);
     Handle(SIGHUP, OnStopSignal);
