@@ -53,6 +53,9 @@ void ConsoleWriteLn(std::string_view text);
 // Two BELs, the message and a line end, then the end with exit code 0.
 [[noreturn]] void StartUpFailure(std::string_view message);
 std::string UpperCaseText(std::string_view text);
+// A caller's name as the door keeps it: every control byte (below 32, and
+// 127) becomes a blank, so the name cannot act on a terminal it is shown on.
+std::string CleanName(std::string_view name);
 // Free-format number read: skips blanks/tabs; false when the run is not a
 // whole number with an optional sign. An empty text reads as 0.
 bool ReadFreeNumber(std::string_view line, int32_t& value);

@@ -74,6 +74,13 @@ std::string UpperCaseText(std::string_view text) {
     return s;
 }
 
+std::string CleanName(std::string_view name) {
+    std::string s(name);
+    for (char& c : s)
+        if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
+    return s;
+}
+
 bool ReadFreeNumber(std::string_view line, int32_t& value) {
     TextReader r{std::string(line)};
     return r.ReadNumber(value);
@@ -97,7 +104,7 @@ void LocalLogon() {
             ConsoleWriteLn("");
             EndProgram(0);
         }
-        Session.UserName = name;
+        Session.UserName = CleanName(name);
     } while (Session.UserName.empty());
 }
 
@@ -133,6 +140,7 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     std::string type = UpperCaseText(bbsType);
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
+    Session.UserName = CleanName(Session.UserName);
     // The drop file may have put the caller on standard input and output.
     bool callerOnStdio = ChooseCallerLine(Session, LineSetting()).Kind == LineKind::Stdio;
     if (callerOnStdio) platform::ConsoleToSysopLog();
