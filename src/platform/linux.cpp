@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -119,6 +121,30 @@ class StreamKeyboard : public Keyboard {
 };
 StreamKeyboard gStreamKeyboard;
 
+// For end-to-end tests: when PIPSTACK_SCREEN_DUMP names a file, the
+// local screen's characters are written there whenever it changed and the
+// door flushes it (before every wait): 25 lines of 80 code page 437
+// bytes. Written aside and renamed, so a reader never sees half a screen.
+std::string gDumpPath;
+uint64_t gDumpedGeneration = ~uint64_t{0};
+
+void DumpScreen(const LocalScreen& screen) {
+    if (screen.Generation() == gDumpedGeneration) return;
+    gDumpedGeneration = screen.Generation();
+    std::string text;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int col = 1; col <= ScreenCols; ++col)
+            text += static_cast<char>(screen.CharAt(col, row));
+        text += '\n';
+    }
+    std::string aside = gDumpPath + ".new";
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    WriteAllFd(fd, text);
+    ::close(fd);
+    ::rename(aside.c_str(), gDumpPath.c_str());
+}
+
 void RestoreFromSignal() {
     if (TerminalView* v = gView) v->RestoreFromSignal();
     if (TerminalKeyboard* k = gKeyboard) k->RestoreFromSignal();
@@ -180,6 +206,10 @@ void InstallLinuxPlatform() {
     }
     SetConsoleEcho(EchoToStdout);
     SetSysopLog(EchoToStderr);
+    if (const char* dump = std::getenv("PIPSTACK_SCREEN_DUMP"); dump && *dump) {
+        gDumpPath = dump;
+        SetScreenWatcher(DumpScreen);
+    }
 
     Handle(SIGTERM, OnStopSignal);
     Handle(SIGHUP, OnStopSignal);
