@@ -147,6 +147,7 @@ LineChoice OpenCallerLine() {
             StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
                            " is not an open socket!");
         MakeRemote();
+        if (LineIsStandardOutput(c)) platform::ConsoleToSysopLog();
         ComAttachDevice(&gTelnet);
         ComOpen(DriverPort());
         return c;
@@ -161,6 +162,15 @@ LineChoice OpenCallerLine() {
         return c;
     }
     return c;
+}
+
+bool LineIsStandardOutput(const LineChoice& line) {
+    if (line.Kind == LineKind::Stdio) return true;
+    if (line.Kind != LineKind::Telnet) return false;
+    struct stat socket {
+    }, output{};
+    return ::fstat(line.Fd, &socket) == 0 && ::fstat(1, &output) == 0 &&
+           socket.st_dev == output.st_dev && socket.st_ino == output.st_ino;
 }
 
 bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool keyboardPresent,

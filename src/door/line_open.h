@@ -38,6 +38,12 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
 // chosen.
 LineChoice OpenCallerLine();
 
+// True when the line is the door's standard output: standard input and
+// output, or a socket that is standard output too (inetd, socat nofork).
+// The console is then the caller's, and the sysop's messages go to the
+// host's log.
+bool LineIsStandardOutput(const LineChoice& line);
+
 // True when the local console is the sysop's, for a session on the given
 // line: a local logon; a remote caller on a line of its own
 // (a serial device other than the terminal on standard input, or a

@@ -117,7 +117,8 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     // A caller on standard input and output must not see the sysop's
     // messages: they go to the host's log instead.
     bool localLogon = args.size() >= 2 && UpperCaseText(args[1]) == "/L";
-    if (!localLogon && std::string_view(LineSetting()) == "stdio") platform::ConsoleToSysopLog();
+    if (!localLogon && LineIsStandardOutput(ChooseCallerLine(DoorSession{}, LineSetting())))
+        platform::ConsoleToSysopLog();
     if (args.empty()) StartUpFailure("\xfe ERROR: Config file name not specified on command line!");
     const std::string& name = args[0];
     std::string content;
@@ -141,14 +142,14 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
     Session.UserName = CleanName(Session.UserName);
-    // The drop file may have put the caller on standard input and output.
-    bool callerOnStdio = ChooseCallerLine(Session, LineSetting()).Kind == LineKind::Stdio;
-    if (callerOnStdio) platform::ConsoleToSysopLog();
+    // The drop file may have put the caller on standard output.
+    bool callerOnStdout = LineIsStandardOutput(ChooseCallerLine(Session, LineSetting()));
+    if (callerOnStdout) platform::ConsoleToSysopLog();
     if (Session.LockedRate != 0) {
         std::string text = "\xfe Serial port locked at: " + std::to_string(Session.LockedRate);
         // On standard input and output the console is the caller's: the
         // note stays on the sysop's local screen.
-        if (callerOnStdio)
+        if (callerOnStdout)
             LocalWriteLn(text);
         else
             ConsoleWriteLn(text);

@@ -104,6 +104,8 @@ TEST_F(StartUpProcessTest, OnStandardOutputSysopMessagesGoToStandardError) {
         {"stdio", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
         {"stdio", {"gap.cfg"}, kMark + " ERROR: NODROP\\DOOR.SYS not found!"},
         {nullptr, {"door32.cfg", "16"}, kMark + " ERROR: Invalid Nonstandard IRQ!"},
+        // A caller's connection on standard output (inetd): the same.
+        {"fd:1", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
     };
     for (const auto& c : cases) {
         if (c.setting) setenv("PIPSTACK_LINE", c.setting, 1);
