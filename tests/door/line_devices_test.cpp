@@ -197,6 +197,27 @@ TEST(StdioLineTest, PipesEndOfInputIsAHangUpAndFlagsAreLeftAlone) {
     ::close(out[1]);
 }
 
+// A socket as standard input and output (inetd): the same, by recv and
+// send that do not wait.
+TEST(StdioLineTest, SocketFlagsAreLeftAlone) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    platform::StdioLine line;
+    ASSERT_TRUE(line.Open(sv[0], sv[0]));
+    EXPECT_EQ(::fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), 0);
+    ASSERT_EQ(::write(sv[1], "key", 3), 3);
+    EXPECT_EQ(DeviceRead(line, 3), "key");
+    WriteAll(line, "screen");
+    EXPECT_EQ(ReadFor(sv[1]), "screen");
+    ::close(sv[1]);
+    EXPECT_EQ(DeviceRead(line, 1), "");
+    EXPECT_FALSE(line.Carrier());
+    line.Close();
+    ::close(sv[0]);
+}
+
 TEST(StdioLineTest, TerminalIsRawWhileInUseAndGivenBackAsFound) {
     Pty pty;
     termios before{};
