@@ -90,8 +90,9 @@ class SysopConsoleProcessTest : public fake::DoorTest {
                               const std::string& prompt = kMenuPrompt) {
         EXPECT_TRUE(c.StartPipstack({"door.cfg"}, dir));
         EXPECT_TRUE(c.WaitFor(kPause, 10000)) << c.Output();
+        std::size_t title = c.Output().size();
         c.Type(" ");
-        EXPECT_TRUE(c.WaitFor(prompt, 10000)) << c.Output();
+        EXPECT_TRUE(c.WaitFor(prompt, 10000, title)) << c.Output();
         c.WaitUntil([] { return false; }, 300); // the menu drawn in full
         std::size_t mark = c.Output().size();
         c.Type(keys);
