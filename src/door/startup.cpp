@@ -178,8 +178,8 @@ void DoorStartUp(const std::vector<std::string>& args) {
     const char* charsetText = std::getenv("PIPSTACK_CHARSET");
     CharsetSetting charset = CharsetSetting::Cp437;
     if (!ParseCharsetSetting(charsetText ? charsetText : "", charset))
-        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" +
-                       std::string(charsetText) + "'!");
+        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + std::string(charsetText) +
+                       "'!");
     LineChoice line = OpenCallerLine();
     const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
     Session.SysopConsole =

@@ -82,7 +82,11 @@ TEST_F(CharsetTest, Utf8InputIsDecodedToCodePage437OrABlank) {
         std::string Out;
     };
     const Case cases[] = {
-        {"accented letter", "Ren\xc3\xa9" "e", "Ren\x82" "e"},
+        {"accented letter",
+         "Ren\xc3\xa9"
+         "e",
+         "Ren\x82"
+         "e"},
         {"pasted guillemet", "\xc2\xbb", "\xaf"},
         {"ASCII and control keys", "a\r\b\x1b", "a\r\b\x1b"},
         {"no such glyph: euro", "\xe2\x82\xac!", " !"},
@@ -181,10 +185,14 @@ TEST(CharsetSettingTest, NamesTheSysopMayUse) {
         CharsetSetting Setting;
     };
     const Case cases[] = {
-        {"", true, CharsetSetting::Cp437},      {"cp437", true, CharsetSetting::Cp437},
-        {"CP437", true, CharsetSetting::Cp437}, {"utf8", true, CharsetSetting::Utf8},
-        {"UTF-8", true, CharsetSetting::Utf8},  {"Auto", true, CharsetSetting::Auto},
-        {"latin1", false, {}},                  {"utf8 ", false, {}},
+        {"", true, CharsetSetting::Cp437},
+        {"cp437", true, CharsetSetting::Cp437},
+        {"CP437", true, CharsetSetting::Cp437},
+        {"utf8", true, CharsetSetting::Utf8},
+        {"UTF-8", true, CharsetSetting::Utf8},
+        {"Auto", true, CharsetSetting::Auto},
+        {"latin1", false, {}},
+        {"utf8 ", false, {}},
         {"437", false, {}},
     };
     for (const auto& c : cases) {
