@@ -102,7 +102,7 @@ bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting);
 // position before and after a two-byte UTF-8 character, it moved one
 // column, where a single-byte terminal moves two. The character is erased
 // again. No answer within the wait of DetectAnsi, an unclear one, or a
-// local caller: false.
+// local caller: false. The line is set to code page 437 for the question.
 bool DetectUtf8Terminal();
 void DoorExit();
 // Seconds of the day now (hundredths ignored).

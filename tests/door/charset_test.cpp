@@ -342,6 +342,9 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     ::unsetenv("PIPSTACK_CHARSET");
     DoorStartUp({"door.cfg"});
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
+    // Neither setting asks the terminal anything.
+    char buf[64];
+    EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
 
     ResetDoorState();
     ::setenv("PIPSTACK_CHARSET", "ebcdic", 1);
