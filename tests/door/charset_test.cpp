@@ -346,6 +346,24 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     char buf[64];
     EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
 
+    // auto asks, after the status line is up; this terminal says nothing.
+    ResetDoorState();
+    ::setenv("PIPSTACK_CHARSET", "auto", 1);
+    DoorStartUp({"door.cfg"});
+    EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
+    EXPECT_EQ(Text(2, 24, 4), "Jane");
+    ssize_t n = ::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+              "\x1b[6n\xc3\xa9\x1b[6n\b\b  \b\b");
+    // A caller without ANSI is not asked.
+    ResetDoorState();
+    std::ofstream("DOOR32.SYS", std::ios::binary)
+        << "0\r\n0\r\n0\r\nHost\r\n1\r\nJane\r\nJane\r\n10\r\n30\r\n0\r\n1\r\n";
+    DoorStartUp({"door.cfg"});
+    EXPECT_FALSE(Session.AnsiEnabled);
+    EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
+    EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
+
     ResetDoorState();
     ::setenv("PIPSTACK_CHARSET", "ebcdic", 1);
     EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"door.cfg"}); }), 0);
