@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
+#include "util/lock.h"
 
 GameState Game;
 
@@ -240,11 +241,16 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.PlayerTotal == WinningTotal) {
-        Player.TodayScore = Player.TodayScore + Stats.Jackpot;
-        Player.TotalScore = Player.TotalScore + Stats.Jackpot;
-        Stats.Jackpot = JackpotAfterWin;
-        WritePlayer(Player);
-        WriteStats();
+        {
+            // The jackpot as it stands now, other nodes' bets included.
+            NodeLock hold;
+            RefreshStats();
+            Player.TodayScore = Player.TodayScore + Stats.Jackpot;
+            Player.TotalScore = Player.TotalScore + Stats.Jackpot;
+            Stats.Jackpot = JackpotAfterWin;
+            WritePlayer(Player);
+            WriteStats();
+        }
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -255,8 +261,12 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.ComputerTotal == WinningTotal) {
-        Stats.Jackpot = Stats.Jackpot / JackpotDivisor;
-        WriteStats();
+        {
+            NodeLock hold;
+            RefreshStats();
+            Stats.Jackpot = Stats.Jackpot / JackpotDivisor;
+            WriteStats();
+        }
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();

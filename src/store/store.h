@@ -29,10 +29,20 @@ void NewPlayer(int16_t recordNo);
 void WritePlayer(const PlayerRecord& record);
 void FindOrAddPlayer();
 void DailyPlayerCheck();
+// The caller's record brought up to the file: what other nodes changed
+// of it, with this node's own changes on top.
+void RefreshPlayer();
+// The door's minutes left at the end of the visit, counted against the
+// minutes the caller had when the door took them over.
+void StoreMinutesLeft(int16_t timeLeft);
 
 // Score files.
 void LoadStats();
 void WriteStats();
+// The statistics brought up to the file (the jackpot as it stands now),
+// with this node's own changes on top. Call it holding a NodeLock when
+// the next step decides on the jackpot.
+void RefreshStats();
 void LoadHighScores();
 void WriteHighScores();
 void RebuildHighScores();

@@ -148,16 +148,21 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
         SCOPED_TRACE(c.otherNodeAdds);
         std::filesystem::remove(kPlayers);
         AddPlayers({{"Ann"}});
+        locktest::OtherNodeLock other;
+        ASSERT_TRUE(other.Held());
         HookClock hook;
         hook.SetNow(2026, 12, 13);
-        hook.OnDelay = [&] { AddPlayers({{c.otherNodeAdds}}); };
+        hook.OnDelay = [&] {
+            AddPlayers({{c.otherNodeAdds}});
+            other.Release();
+        };
         platform::SetClock(&hook);
-        MakeLock();
         Session.UserName = "Bob";
         FindOrAddPlayer();
         platform::SetClock(&clock);
 
-        EXPECT_EQ(hook.DelayedMs, 5000u);
+        EXPECT_GT(hook.DelayedMs, 0u);
+        EXPECT_LT(hook.DelayedMs, 100u);
         EXPECT_EQ(Player.RecordNo, c.expectRecord);
         EXPECT_EQ(RecordsInFile(), c.expectRecords);
         for (int i = 0; i < c.expectRecords; ++i)
@@ -168,30 +173,35 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
 
 TEST_F(PlayerFileTest, FindingAKnownCallerTakesNoLock) {
     AddPlayers({{"Ann"}});
-    MakeLock();
+    locktest::OtherNodeLock other;
     Session.UserName = "Ann";
     FindOrAddPlayer();
     EXPECT_EQ(clock.DelayedMs, 0u);
     EXPECT_TRUE(LockThere()); // another node's lock is left alone
 }
 
-TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockThenTakesItOver) {
+TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAndALeftOverOneCostsNothing) {
     StartRemote("Ann");
     AddPlayers({{"Ann"}, {"Bob"}});
     ReadPlayer(2, Player);
     Player.TotalScore = 4321;
-    MakeLock();
-    line.output.clear();
-    WritePlayer(Player);
-    EXPECT_EQ(clock.DelayedMs, 5000u);
-    EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
-    EXPECT_FALSE(LockThere());
-    EXPECT_EQ(double(RecordAt(1).TotalScore), 4321);
-    EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Ann");
+    {
+        locktest::OtherNodeLock other;
+        line.output.clear();
+        WritePlayer(Player);
+        EXPECT_GE(clock.DelayedMs, 5000u); // a hung node: taken over
+        EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
+        EXPECT_FALSE(LockThere());
+        EXPECT_EQ(double(RecordAt(1).TotalScore), 4321);
+        EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Ann");
+    }
 
-    // No lock: no wait.
+    // The lock file of a node that died: no wait, and it is gone after.
+    uint64_t before = clock.DelayedMs;
+    MakeDeadLock();
     WritePlayer(Player);
-    EXPECT_EQ(clock.DelayedMs, 5000u);
+    EXPECT_EQ(clock.DelayedMs, before);
+    EXPECT_FALSE(LockThere());
 }
 
 TEST_F(PlayerFileTest, WriteIsOfACopyAtTheRecordsOwnPosition) {
