@@ -10,7 +10,6 @@
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
-#include "util/lock.h"
 
 GameState Game;
 
@@ -241,16 +240,15 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.PlayerTotal == WinningTotal) {
-        {
-            // The jackpot as it stands now, other nodes' bets included.
-            NodeLock hold;
-            RefreshStats();
-            Player.TodayScore = Player.TodayScore + Stats.Jackpot;
-            Player.TotalScore = Player.TotalScore + Stats.Jackpot;
+        // The jackpot as it stands in the file, other nodes' bets included.
+        double won = 0;
+        UpdateStats([&won] {
+            won = Stats.Jackpot;
             Stats.Jackpot = JackpotAfterWin;
-            WritePlayer(Player);
-            WriteStats();
-        }
+        });
+        Player.TodayScore = Player.TodayScore + won;
+        Player.TotalScore = Player.TotalScore + won;
+        WritePlayer(Player);
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -261,12 +259,7 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.ComputerTotal == WinningTotal) {
-        {
-            NodeLock hold;
-            RefreshStats();
-            Stats.Jackpot = Stats.Jackpot / JackpotDivisor;
-            WriteStats();
-        }
+        UpdateStats([] { Stats.Jackpot = Stats.Jackpot / JackpotDivisor; });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();

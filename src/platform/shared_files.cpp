@@ -1,6 +1,10 @@
 #include "platform/shared_files.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,35 +108,60 @@ void RecordLockFile::Unlock() {
     fd_ = -1;
 }
 
-void RecordLockFile::RemoveIfStale() {
-    if (fd_ >= 0) return;
-    struct stat st;
-    if (::stat(HostPath(name_).c_str(), &st) != 0) return;
-    int fd = ::open(HostPath(name_).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return;
-    if (TryWriteLock(fd) == 1) {
-        fd_ = fd;
-        Unlock();
-    } else {
-        ::close(fd);
-    }
-}
-
-int ReplaceWhole(const std::string& name, const void* buf, std::size_t n) {
-    std::string host = HostPath(name);
-    std::string temp = host + "." + std::to_string(::getpid()) + ".tmp";
+int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp) {
+    temp = HostPath(name) + "." + std::to_string(::getpid()) + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         int err = errno;
         if (err == ENOENT) return DosPathNotFound;
         return DosErrorFromErrno(err);
     }
+    // Test hook: a node killed in the middle of this rewrite.
+    if (const char* crash = std::getenv("PIPSTACK_TEST_KILL_IN_REWRITE");
+        crash != nullptr && *crash != '\0' && name.find(crash) != std::string::npos) {
+        WriteAllAt(fd, 0, buf, n / 2);
+        ::raise(SIGKILL);
+    }
     int rc = WriteAllAt(fd, 0, buf, n);
     if (rc == 0 && ::fsync(fd) != 0) rc = DosWriteError;
     if (::close(fd) != 0 && rc == 0) rc = DosWriteError;
-    if (rc == 0 && ::rename(temp.c_str(), host.c_str()) != 0) rc = DosErrorFromErrno(errno);
     if (rc != 0) ::unlink(temp.c_str());
     return rc;
+}
+
+int RenameOver(const std::string& temp, const std::string& name) {
+    if (::rename(temp.c_str(), HostPath(name).c_str()) == 0) return 0;
+    int rc = DosErrorFromErrno(errno);
+    ::unlink(temp.c_str());
+    return rc;
+}
+
+int ReplaceWhole(const std::string& name, const void* buf, std::size_t n) {
+    std::string temp;
+    int rc = WriteTemporary(name, buf, n, temp);
+    return rc != 0 ? rc : RenameOver(temp, name);
+}
+
+void RemoveLeftoverTemporaries(const std::string& directory) {
+    std::string host = HostPath(directory);
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) return;
+    while (struct dirent* e = ::readdir(dir)) {
+        // <name>.<process id>.tmp
+        std::string name = e->d_name;
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+        std::string stem = name.substr(0, name.size() - 4);
+        auto dot = stem.rfind('.');
+        if (dot == std::string::npos || dot + 1 == stem.size()) continue;
+        if (stem.find_first_not_of("0123456789", dot + 1) != std::string::npos) continue;
+        // A minute old at least: a node may be filling one in just now,
+        // before it takes the lock to put it in place.
+        struct stat st;
+        std::string path = host + "/" + name;
+        if (::stat(path.c_str(), &st) == 0 && st.st_mtime + 60 <= ::time(nullptr))
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 int AppendAt(const std::string& name, uint64_t size, const void* buf, std::size_t n) {

@@ -32,9 +32,6 @@ class RecordLockFile {
     void Unlock();
     bool Held() const { return fd_ >= 0; }
     int Error() const { return error_; }
-    // A lock file left behind by a holder that died is removed; one that
-    // a live holder has is left alone.
-    void RemoveIfStale();
 
   private:
     bool StillAtName() const;
@@ -47,6 +44,17 @@ class RecordLockFile {
 // same directory, is flushed to the disk and renamed over the old file.
 // On failure the old file is left as it was and the temporary removed.
 int ReplaceWhole(const std::string& name, const void* buf, std::size_t n);
+// The two halves of ReplaceWhole: the content written and flushed into a
+// temporary file (its name in temp), then renamed over the file. Each
+// removes the temporary file when it fails.
+int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp);
+int RenameOver(const std::string& temp, const std::string& name);
+
+// Removes the temporary files of ReplaceWhole that a node which died in
+// the middle of a rewrite left in the directory (those a minute old or
+// older). Call it holding the lock under which every rewrite is put in
+// place.
+void RemoveLeftoverTemporaries(const std::string& directory);
 
 // Writes n bytes at the end of the file, which must be `size` bytes long;
 // on a failure the file is cut back to that size, so no part of a record

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "door/door.h"
 #include "flow/flow.h"
@@ -135,8 +137,16 @@ bool FindCaller(int32_t from, int32_t to, std::string_view upper) {
 // ---- Whole-file rewrites ----
 
 // Replaces a data file whole under the node lock (held by the caller);
-// a failure ends the program and leaves the old file as it was.
+// a failure ends the program and leaves the old file as it was. A file
+// that already holds exactly these bytes is left alone: most writes of
+// the statistics during a game change nothing, and each rewrite waits
+// for the disk.
 void PutWhole(const char* name, const uint8_t* bytes, std::size_t n) {
+    static uint8_t current[StatsRecordSize + 1];
+    std::size_t got = 0;
+    if (n < sizeof current && platform::ReadSome(name, 0, current, n + 1, got) == 0 && got == n &&
+        std::memcmp(current, bytes, n) == 0)
+        return;
     int rc = platform::ReplaceWhole(name, bytes, n);
     if (rc != 0) RunTimeError(rc, "write", name);
 }
@@ -196,13 +206,11 @@ FileState ReadStatsFile(StatsRecord& out) {
     return state;
 }
 
-// Brings the in-memory statistics up to the file (the lock is held): the
-// file's record with this node's own changes on top. The jackpot moves by
-// what this node changed it by; the settings, today's high and the other
+// Brings the in-memory statistics up to the file's record: the file's
+// record with this node's own changes on top. The jackpot moves by what
+// this node changed it by; the settings, today's high and the other
 // fields this node set are taken as set; everything else is the file's.
-void SyncStats() {
-    StatsRecord disk;
-    if (ReadStatsFile(disk) != FileState::Good) return; // rewritten whole
+void MergeStats(const StatsRecord& disk) {
     StatsRecord merged = disk;
     merged.Jackpot = double(disk.Jackpot) + (double(Stats.Jackpot) - double(StatsBase.Jackpot));
     if (Stats.BellsOn != StatsBase.BellsOn) merged.BellsOn = Stats.BellsOn;
@@ -221,6 +229,39 @@ void SyncStats() {
     StatsBase = disk;
 }
 
+// The statistics file as it is now, byte for byte (got: how many bytes;
+// missing: no file at all).
+struct StatsFileImage {
+    uint8_t Bytes[StatsRecordSize + 1];
+    std::size_t Got = 0;
+    bool Missing = true;
+    bool Read() {
+        Got = 0;
+        Missing = !platform::PathExists(StatsFileName);
+        return Missing || platform::ReadSome(StatsFileName, 0, Bytes, sizeof Bytes, Got) == 0;
+    }
+    bool Whole() const { return !Missing && Got == StatsRecordSize && PlausibleStats(Bytes); }
+    bool Same(const StatsFileImage& o) const {
+        return Missing == o.Missing && Got == o.Got && std::memcmp(Bytes, o.Bytes, Got) == 0;
+    }
+};
+
+// Merges with the file as read into image, when it holds a whole record;
+// a damaged or missing file is rewritten whole from memory.
+void MergeStatsImage(const StatsFileImage& image) {
+    if (!image.Whole()) return;
+    StatsRecord disk;
+    DecodeStats(image.Bytes, disk);
+    MergeStats(disk);
+}
+
+// Brings the in-memory statistics up to the file (the lock is held).
+void SyncStats() {
+    StatsRecord disk;
+    if (ReadStatsFile(disk) != FileState::Good) return; // rewritten whole
+    MergeStats(disk);
+}
+
 // Writes the in-memory statistics (the lock is held).
 void PutStats() {
     uint8_t bytes[StatsRecordSize];
@@ -228,8 +269,8 @@ void PutStats() {
     double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
     PutWhole(StatsFileName, bytes, sizeof bytes);
     if (change != 0)
-        TraceLine("jackpot " + std::to_string(static_cast<long long>(change)) + " " +
-                  std::to_string(static_cast<long long>(double(Stats.Jackpot))));
+        TraceLine("jackpot " + std::to_string(change) + " " +
+                  std::to_string(double(Stats.Jackpot)));
     StatsBase = Stats;
 }
 
@@ -437,6 +478,11 @@ void WritePlayer(const PlayerRecord& record) {
     // not where this node left it: the changes since it was read are
     // applied to the record in the file.
     bool own = &record == &Player || copy.PlayerName == PlayerBase.PlayerName;
+    if (own)
+        TraceLine("player " +
+                  std::to_string(double(copy.TotalScore) - double(PlayerBase.TotalScore)) + " " +
+                  std::to_string(copy.TurnsUsedToday - PlayerBase.TurnsUsedToday) + " " +
+                  copy.PlayerName.Str());
     PlayerRecord stored;
     if (StoredPlayer(copy, stored)) {
         if (own) MergePlayer(stored, copy, PlayerBase);
@@ -579,15 +625,56 @@ void LoadStats() {
     }
 }
 
-void WriteStats() {
+// Applies this node's changes (and what decide then changes) to the
+// statistics as the file holds them and writes the result. The new file
+// is written and flushed to the disk before the lock is taken; under the
+// lock it is put in place when the file is still the one it was merged
+// with, so the lock is held for a rename, not for the disk. When another
+// node wrote meanwhile, it is merged again.
+void UpdateStats(const std::function<void()>& decide) {
+    for (int attempt = 0; attempt < 3 && !HoldingNodeLock(); ++attempt) {
+        const StatsRecord mine = Stats, base = StatsBase;
+        StatsFileImage before;
+        if (!before.Read()) break;
+        MergeStatsImage(before);
+        decide();
+        uint8_t bytes[StatsRecordSize];
+        EncodeStats(Stats, bytes);
+        double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+        if (before.Whole() && std::memcmp(before.Bytes, bytes, sizeof bytes) == 0) {
+            StatsBase = Stats; // nothing to write
+            return;
+        }
+        std::string temp;
+        int rc = platform::WriteTemporary(StatsFileName, bytes, sizeof bytes, temp);
+        if (rc != 0) RunTimeError(rc, "write", StatsFileName);
+        {
+            NodeLock hold(StatsFileName);
+            StatsFileImage now;
+            if (now.Read() && now.Same(before)) {
+                rc = platform::RenameOver(temp, StatsFileName);
+                if (rc != 0) RunTimeError(rc, "write", StatsFileName);
+                if (change != 0)
+                    TraceLine("jackpot " + std::to_string(change) + " " +
+                              std::to_string(double(Stats.Jackpot)));
+                StatsBase = Stats;
+                return;
+            }
+        }
+        platform::RemoveFile(temp);
+        Stats = mine;
+        StatsBase = base;
+    }
+    // Inside another locked step, or the file keeps changing: all of it
+    // under the lock.
     NodeLock hold(StatsFileName);
     SyncStats();
+    decide();
     PutStats();
 }
 
-void RefreshStats() {
-    NodeLock hold(StatsFileName);
-    SyncStats();
+void WriteStats() {
+    UpdateStats([] {});
 }
 
 void LoadHighScores() {
@@ -727,16 +814,15 @@ void PayDailyWinner() {
 }
 
 void RecordTodayHigh() {
-    // Against today's high as the file holds it now.
-    NodeLock hold(StatsFileName);
-    SyncStats();
-    TraceLine("leaving " + std::to_string(static_cast<long long>(double(Player.TodayScore))) + " " +
+    // Against today's high as the file holds it when written.
+    UpdateStats([] {
+        if (Player.TodayScore >= Stats.TodayHighScore) {
+            Stats.TodayHighScore = Player.TodayScore;
+            Stats.TodayHighName = Player.PlayerName.View();
+        }
+    });
+    TraceLine("leaving " + std::to_string(double(Player.TodayScore)) + " " +
               Player.PlayerName.Str());
-    if (Player.TodayScore >= Stats.TodayHighScore) {
-        Stats.TodayHighScore = Player.TodayScore;
-        Stats.TodayHighName = Player.PlayerName.View();
-        PutStats();
-    }
 }
 
 void ResetStoreState() {

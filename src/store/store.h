@@ -2,6 +2,7 @@
 // loads and locked writes, and the daily and monthly bookkeeping.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "store/records.h"
 
@@ -39,10 +40,10 @@ void StoreMinutesLeft(int16_t timeLeft);
 // Score files.
 void LoadStats();
 void WriteStats();
-// The statistics brought up to the file (the jackpot as it stands now),
-// with this node's own changes on top. Call it holding a NodeLock when
-// the next step decides on the jackpot.
-void RefreshStats();
+// Writes the statistics as the file holds them at that moment with this
+// node's changes on top, after decide has made its change to them (decide
+// may run more than once, each time on the latest record).
+void UpdateStats(const std::function<void()>& decide);
 void LoadHighScores();
 void WriteHighScores();
 void RebuildHighScores();

@@ -24,6 +24,7 @@ constexpr uint32_t kLongestStepMs = 8;
 
 platform::RecordLockFile TheLock(LockFileName);
 int Depth = 0; // nested NodeLock scopes of this node
+std::chrono::steady_clock::time_point TakenAt;
 
 void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
@@ -58,7 +59,13 @@ void ReleaseLock() {
 }
 
 void RemoveStaleLock() {
-    TheLock.RemoveIfStale();
+    // Taken at once or not at all: a live node's lock is its own. Held,
+    // the lock also covers every rewrite, so a temporary file found now
+    // was left by a node that died in the middle of one.
+    if (TheLock.TryLock(kLockText, sizeof kLockText - 1) != platform::RecordLockFile::Result::Taken)
+        return;
+    platform::RemoveLeftoverTemporaries("data");
+    TheLock.Unlock();
 }
 
 void LockForWrite(std::string_view noticeName) {
@@ -85,6 +92,11 @@ void LockForWrite(std::string_view noticeName) {
                   std::chrono::steady_clock::now() - started)
                   .count();
     TraceLine("lockwait " + std::to_string(us));
+    TakenAt = std::chrono::steady_clock::now();
+}
+
+bool HoldingNodeLock() {
+    return Depth > 0 && TheLock.Held();
 }
 
 NodeLock::NodeLock(std::string_view noticeName) {
@@ -96,5 +108,11 @@ NodeLock::NodeLock(std::string_view noticeName) {
 }
 
 NodeLock::~NodeLock() {
-    if (Depth > 0 && --Depth == 0) TheLock.Unlock();
+    if (Depth > 0 && --Depth == 0) {
+        TheLock.Unlock();
+        TraceLine("lockheld " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - TakenAt)
+                                     .count()));
+    }
 }

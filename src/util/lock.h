@@ -14,7 +14,8 @@ bool TakeLock();
 // Lets the lock go and removes the lock file.
 void ReleaseLock();
 // At start: a lock file that no live node holds (its node crashed) is
-// removed; one a live node holds is left alone.
+// removed, with the temporary files of a rewrite it did not finish; a
+// lock a live node holds is left alone. Never fatal.
 void RemoveStaleLock();
 
 // The writer's protocol around one write of a shared file: while another
@@ -33,6 +34,9 @@ class NodeLock {
     NodeLock(const NodeLock&) = delete;
     NodeLock& operator=(const NodeLock&) = delete;
 };
+
+// Does this node hold the lock (inside a NodeLock scope)?
+bool HoldingNodeLock();
 
 // Test trace: when PIPSTACK_TRACE names a file, one line per event is
 // appended to it (lock waits, jackpot changes); otherwise nothing.
