@@ -370,3 +370,35 @@ TEST_F(DailyCheckTest, SysopAccessByLevelOrAtTheConsole) {
 }
 
 } // namespace
+
+class FullPlayerFileTest : public StoreTest {};
+
+TEST_F(FullPlayerFileTest, TheNextNewCallerIsToldAndNothingIsWritten) {
+    // 32,767 players: record numbers 0 to 32,766, all there is room for.
+    Bytes file(static_cast<std::size_t>(32767) * PlayerRecordSize, 0);
+    for (int i = 0; i < 32767; ++i) {
+        PlayerRecord r;
+        r.RecordNo = static_cast<int16_t>(i);
+        r.PlayerName = "P" + std::to_string(i);
+        r.TotalScore = 1000;
+        EncodePlayer(r, file.data() + static_cast<std::size_t>(i) * PlayerRecordSize);
+    }
+    WriteFile(kPlayers, file);
+
+    StartRemote("One Too Many");
+    line.output.clear();
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), 0);
+    EXPECT_NE(line.output.find("The player file is full"), std::string::npos);
+    bool onLocalScreen = false;
+    for (int row = 1; row <= 23; ++row)
+        onLocalScreen =
+            onLocalScreen || Row(row).find("The player file is full") != std::string::npos;
+    EXPECT_TRUE(onLocalScreen) << "the sysop sees it too";
+    EXPECT_EQ(FileBytes(kPlayers), file);
+    EXPECT_FALSE(LockThere());
+
+    // Players already there still get in.
+    Session.UserName = "p32766";
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), -1);
+    EXPECT_EQ(Player.RecordNo, 32766);
+}
