@@ -402,3 +402,50 @@ TEST_F(FullPlayerFileTest, TheNextNewCallerIsToldAndNothingIsWritten) {
     EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), -1);
     EXPECT_EQ(Player.RecordNo, 32766);
 }
+
+TEST_F(PlayerFileTest, AFailureWhileAddingUnderTheLockLeavesNoLockBehind) {
+    AddPlayers({{"Ann"}});
+    locktest::OtherNodeLock other;
+    HookClock hook;
+    hook.SetNow(2026, 12, 13);
+    // While this node waits, the player file becomes something it cannot
+    // read.
+    hook.OnDelay = [&] {
+        std::filesystem::remove(kPlayers);
+        std::filesystem::create_directory(kPlayers);
+        other.Release();
+    };
+    platform::SetClock(&hook);
+    Session.UserName = "Bob";
+    int code = RunUntilEnd([] { FindOrAddPlayer(); });
+    platform::SetClock(&clock);
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(LockThere());
+}
+
+TEST_F(PlayerFileTest, OnePlayerOnTwoNodesKeepsThePointsOfBothAndGainsNoTurns) {
+    StartRemote("Ann");
+    AddPlayers({{"Bob"}, {"Ann", 1000, "12/13/26"}});
+    ReadPlayer(2, Player); // this node's view: 1000 points, 0 turns
+    // This node wins 50 in one game.
+    Player.TotalScore = Player.TotalScore + 50;
+    Player.TodayScore = Player.TodayScore + 50;
+    ++Player.TurnsUsedToday;
+    // Meanwhile the other node lost 100 in each of 3 games.
+    PlayerRecord other = RecordAt(1);
+    other.TotalScore = 700;
+    other.TurnsUsedToday = 3;
+    Bytes file = FileBytes(kPlayers);
+    EncodePlayer(other, file.data() + PlayerRecordSize);
+    WriteFile(kPlayers, file);
+
+    WritePlayer(Player);
+    PlayerRecord onDisk = RecordAt(1);
+    EXPECT_EQ(double(onDisk.TotalScore), 750);
+    EXPECT_EQ(double(onDisk.TodayScore), 50);
+    EXPECT_EQ(onDisk.TurnsUsedToday, 4);
+    // This node now counts the other's turns too.
+    EXPECT_EQ(Player.TurnsUsedToday, 4);
+    EXPECT_EQ(double(Player.TotalScore), 750);
+    EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Bob");
+}

@@ -416,3 +416,55 @@ TEST_F(ScoreFilesTest, TodaysHighGoesToTheCallerWhoReachesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Another node's write, straight into the file.
+void OtherNodeWritesStats(const std::function<void(StatsRecord&)>& change) {
+    StatsRecord s;
+    DecodeStats(FileBytes("data/Stats.Dat").data(), s);
+    change(s);
+    uint8_t b[StatsRecordSize];
+    EncodeStats(s, b);
+    WriteFile("data/Stats.Dat", Bytes(b, b + StatsRecordSize));
+}
+
+TEST_F(ScoreFilesTest, AWriteKeepsWhatOtherNodesChangedMeanwhile) {
+    StartRemote("Ann");
+    LoadStats();                         // jackpot 10,000
+    Stats.Jackpot = Stats.Jackpot + 100; // this node: a lost bet
+    Stats.TurnsPerDay = 60;              // and the sysop's new setting
+    OtherNodeWritesStats([](StatsRecord& s) {
+        s.Jackpot = 10500; // another node: a lost bet of 500
+        s.SysopSecLevel = 10;
+        s.TurnsPerDay = 40;
+    });
+    WriteStats();
+    StatsRecord s;
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(double(s.Jackpot), 10600);
+    EXPECT_EQ(s.SysopSecLevel, 10);
+    EXPECT_EQ(s.TurnsPerDay, 60) << "as this node's sysop set it";
+    EXPECT_EQ(double(Stats.Jackpot), 10600) << "memory follows the file";
+
+    // Today's high goes to the better score, whichever node wrote it.
+    OtherNodeWritesStats([](StatsRecord& s) {
+        s.TodayHighName = "Bob";
+        s.TodayHighScore = 500;
+    });
+    Player.PlayerName = "Ann";
+    Player.TodayScore = 300;
+    RecordTodayHigh();
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(s.TodayHighName.Str(), "Bob");
+    EXPECT_EQ(double(s.TodayHighScore), 500);
+    Player.TodayScore = 700;
+    RecordTodayHigh();
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(s.TodayHighName.Str(), "Ann");
+    EXPECT_EQ(double(s.TodayHighScore), 700);
+    EXPECT_EQ(double(s.Jackpot), 10600);
+    EXPECT_FALSE(LockThere());
+}
+
+} // namespace
