@@ -240,7 +240,7 @@ struct StatsFileImage {
         Missing = !platform::PathExists(StatsFileName);
         return Missing || platform::ReadSome(StatsFileName, 0, Bytes, sizeof Bytes, Got) == 0;
     }
-    bool Whole() const { return !Missing && Got == StatsRecordSize && PlausibleStats(Bytes); }
+    bool Whole() const { return !Missing && Got >= StatsRecordSize && PlausibleStats(Bytes); }
     bool Same(const StatsFileImage& o) const {
         return Missing == o.Missing && Got == o.Got && std::memcmp(Bytes, o.Bytes, Got) == 0;
     }

@@ -32,15 +32,28 @@ void TakeOrFail(platform::RecordLockFile::Result r) {
 }
 } // namespace
 
-void TraceLine(std::string_view line) {
+namespace {
+std::string PendingTrace; // lines traced while the lock is held
+
+void AppendTrace(const std::string& text) {
     static const char* path = std::getenv("PIPSTACK_TRACE");
-    if (path == nullptr || *path == '\0') return;
+    if (path == nullptr || *path == '\0' || text.empty()) return;
     if (FILE* f = std::fopen(path, "a")) {
-        std::string text(line);
-        text += '\n';
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
+}
+} // namespace
+
+void TraceLine(std::string_view line) {
+    static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
+    if (!on) return;
+    PendingTrace.append(line);
+    PendingTrace += '\n';
+    // Written once the lock is let go, so tracing does not hold it longer.
+    if (TheLock.Held()) return;
+    AppendTrace(PendingTrace);
+    PendingTrace.clear();
 }
 
 bool TestLock() {
