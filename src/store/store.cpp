@@ -151,6 +151,29 @@ void PutWhole(const char* name, const uint8_t* bytes, std::size_t n) {
     if (rc != 0) RunTimeError(rc, "write", name);
 }
 
+// Puts a new file in place when still() holds under the lock (the file is
+// still missing, or still damaged). The file is written and flushed before
+// the lock is taken, so a node holds the lock only for the rename. False:
+// another node was first, and nothing was changed.
+bool PutWholeIf(const char* name, const uint8_t* bytes, std::size_t n,
+                const std::function<bool()>& still) {
+    std::string temp;
+    int rc = platform::WriteTemporary(name, bytes, n, temp);
+    if (rc != 0) RunTimeError(rc, "write", name);
+    NodeLock hold;
+    if (!still()) {
+        platform::RemoveFile(temp);
+        return false;
+    }
+    rc = platform::RenameOver(temp, name);
+    if (rc != 0) RunTimeError(rc, "write", name);
+    return true;
+}
+
+bool Missing(const char* name) {
+    return !platform::PathExists(name);
+}
+
 enum class FileState { Good, Missing, Damaged, Unopenable };
 
 // Reads a single-record file whole. Damaged: shorter than a record, or
@@ -523,19 +546,25 @@ void FindOrAddPlayer() {
         RunTimeError(rc, "open", PlayerFileName);
     }
 
-    // Adding: the count, a last look at records that other nodes added
-    // meanwhile, and the append all run under the node lock, so that two
-    // nodes adding callers at one moment never take the same record number.
-    NodeLock hold;
-    rc = OpenError(PlayerFileName);
     if (rc == platform::DosFileNotFound) {
         // Created only when missing: a file that is there is never emptied.
         NewPlayer(0);
         uint8_t bytes[PlayerRecordSize];
         EncodePlayer(Player, bytes);
-        PutWhole(PlayerFileName, bytes, sizeof bytes);
-        PlayerBase = Player;
-    } else if (rc != 0) {
+        if (PutWholeIf(PlayerFileName, bytes, sizeof bytes,
+                       [] { return Missing(PlayerFileName); })) {
+            PlayerBase = Player;
+            CountPlayers();
+            return;
+        }
+    }
+
+    // Adding: the count, a last look at records that other nodes added
+    // meanwhile, and the append all run under the node lock, so that two
+    // nodes adding callers at one moment never take the same record number.
+    NodeLock hold;
+    rc = OpenError(PlayerFileName);
+    if (rc != 0) {
         RunTimeError(rc, "open", PlayerFileName);
     } else {
         CountPlayers();
@@ -611,15 +640,16 @@ void LoadStats() {
         return;
     }
     if (state != FileState::Missing) return;
-    // Created by whichever node comes first.
-    NodeLock hold(StatsFileName);
+    // Created by whichever node comes first; the others read that one.
+    uint8_t bytes[StatsRecordSize];
+    EncodeStats(Stats, bytes);
+    if (PutWholeIf(StatsFileName, bytes, sizeof bytes, [] { return Missing(StatsFileName); }))
+        return;
     StatsRecord disk;
     state = ReadStatsFile(disk);
     if (state == FileState::Good) {
         Stats = disk;
         StatsBase = disk;
-    } else if (state == FileState::Missing) {
-        PutStats();
     } else if (state == FileState::Damaged) {
         StatsDamaged = true;
     }
@@ -690,11 +720,13 @@ void LoadHighScores() {
         return;
     }
     HighScoreDefaults();
-    NodeLock hold(HighScoreFileName);
+    uint8_t table[HighScoreTableSize];
+    EncodeHighScores(HighScores, table);
+    if (PutWholeIf(HighScoreFileName, table, sizeof table,
+                   [] { return Missing(HighScoreFileName); }))
+        return;
     if (ReadSingle(HighScoreFileName, bytes, PlausibleHighScores, true) == FileState::Good)
         DecodeHighScores(bytes, HighScores);
-    else
-        PutHighScores();
 }
 
 void WriteHighScores() {
@@ -732,15 +764,19 @@ void LoadHallOfFame() {
         HallOfFameDefaults();
         return;
     }
-    // Missing or damaged: made anew for this month, once, under the lock.
-    NodeLock hold(HallFameFileName);
-    state = ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false);
-    if (state == FileState::Good) {
-        DecodeHallOfFame(bytes, HallOfFame);
-        return;
-    }
+    // Missing or damaged: made anew for this month by one node; the others
+    // read that one.
     HallOfFameDefaults();
-    if (state != FileState::Unopenable) PutHallOfFame();
+    uint8_t fresh[HallOfFameRecordSize];
+    EncodeHallOfFame(HallOfFame, fresh);
+    auto still = [] {
+        uint8_t now[HallOfFameRecordSize];
+        FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, false);
+        return s == FileState::Missing || s == FileState::Damaged;
+    };
+    if (PutWholeIf(HallFameFileName, fresh, sizeof fresh, still)) return;
+    if (ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false) == FileState::Good)
+        DecodeHallOfFame(bytes, HallOfFame);
 }
 
 void WriteHallOfFame() {
