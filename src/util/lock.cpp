@@ -30,9 +30,7 @@ void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
         RunTimeError(TheLock.Error(), "create", LockFileName);
 }
-} // namespace
 
-namespace {
 std::string PendingTrace; // lines traced while the lock is held
 
 void AppendTrace(const std::string& text) {
@@ -123,9 +121,13 @@ NodeLock::NodeLock(std::string_view noticeName) {
 NodeLock::~NodeLock() {
     if (Depth > 0 && --Depth == 0) {
         TheLock.Unlock();
-        TraceLine("lockheld " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now() - TakenAt)
-                                     .count()));
+        try {
+            TraceLine("lockheld " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - TakenAt)
+                                         .count()));
+        } catch (...) {
+            // Only the test trace is lost.
+        }
     }
 }
