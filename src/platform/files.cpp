@@ -223,8 +223,7 @@ int ReadExact(const std::string& name, uint64_t offset, void* buf, std::size_t n
     return got == n ? 0 : DosReadError;
 }
 
-namespace {
-int WriteAll(int fd, uint64_t offset, const void* buf, std::size_t n) {
+int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
@@ -238,13 +237,12 @@ int WriteAll(int fd, uint64_t offset, const void* buf, std::size_t n) {
     }
     return 0;
 }
-} // namespace
 
 int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
     int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
     Fd f(::open(HostPath(name).c_str(), flags, 0666));
     if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAll(f.fd, offset, buf, n);
+    int rc = WriteAllAt(f.fd, offset, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
 }
@@ -252,7 +250,7 @@ int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size
 int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAll(f.fd, 0, buf, n);
+    int rc = WriteAllAt(f.fd, 0, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
 }
@@ -260,7 +258,7 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAll(f.fd, 0, buf, n);
+    int rc = WriteAllAt(f.fd, 0, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
 }

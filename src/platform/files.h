@@ -27,6 +27,9 @@ int DosErrorFromErrno(int err);
 // The host file system's path for a name: "/" separators, and each part
 // spelled as the entry that exists in any letter case.
 std::string HostPath(const std::string& name);
+// Writes all n bytes at the offset of an open descriptor (0 or the DOS
+// error).
+int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n);
 
 bool PathExists(const std::string& name);
 bool IsDirectory(const std::string& name);

@@ -15,21 +15,6 @@ namespace platform {
 
 namespace {
 
-int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
-    auto* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return DosWriteError;
-        }
-        if (w == 0) return DosWriteError;
-        done += static_cast<std::size_t>(w);
-    }
-    return 0;
-}
-
 // Tries an exclusive lock of the whole file without waiting: 1 taken,
 // 0 held by another, -1 error.
 int TryWriteLock(int fd) {
