@@ -230,7 +230,7 @@ void RestoreLinuxPlatform() {
     if (gRestored) return;
     gRestored = true;
     if (TerminalView* v = gView) {
-        v->Restore();
+        v->Finish();
         SetView(nullptr);
     }
     if (TerminalKeyboard* k = gKeyboard) k->Close();

@@ -32,8 +32,16 @@ void ExpectTerminalUsable(const ptytest::PtyChild& c) {
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_lflag & ISIG);
-    EXPECT_TRUE(EndsWith(c.Output(), kLeave))
-        << c.Output().substr(c.Output().size() > 200 ? c.Output().size() - 200 : 0);
+    // The terminal is given back, then the last picture follows as lines
+    // on the normal screen: colours and text only, the status rows left out.
+    std::size_t at = c.Output().rfind(kLeave);
+    ASSERT_NE(at, std::string::npos) << c.Output();
+    std::string picture = c.Output().substr(at + kLeave.size());
+    EXPECT_TRUE(picture.empty() || EndsWith(picture, "\x1b[0m\r\n") || EndsWith(picture, "\r\n"))
+        << picture;
+    EXPECT_EQ(picture.find("\x1b[?"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("\x1b[2J"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("Security Level"), std::string::npos) << picture;
 }
 
 // What the terminal shows now: the output since the program last took
