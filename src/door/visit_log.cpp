@@ -50,9 +50,8 @@ void WriteVisitLog(int exitCode) {
     std::string line = VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName,
                                     VisitEnd(exitCode));
     try {
-        LockForWrite("");
+        NodeLock lock;
         platform::AppendTo(VisitLogName, line.data(), line.size());
-        ReleaseLock();
     } catch (const ProgramEnd&) {
         // The lock could not be taken (already named on the console).
     }

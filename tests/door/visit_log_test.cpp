@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "support/fakes.h"
+#include "util/other_node_lock.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ TEST_F(VisitLogTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDirector
     Session.Node = 2;
     WriteVisitLog(0);
     // Another node holds the lock: the log waits for it as the data files do.
-    std::ofstream("data/busy.$$$") << "BUSY BUSY BUSY\r\n";
+    locktest::OtherNodeLock other;
+    ASSERT_TRUE(other.Held());
     NoteVisitEnd("carrier");
     uint64_t before = platform::TheClock().Millis();
     WriteVisitLog(0);
