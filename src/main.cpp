@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "flow/flow.h"
 #include "platform/linux.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         code = end.ExitCode;
     }
     DoorExit();
+    WriteVisitLog(code);
     platform::RestoreLinuxPlatform();
     return code;
 }

@@ -8,6 +8,7 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -55,7 +56,10 @@ bool CallerByteWaiting() {
 
 // Sleeps until either side may have typed something (at most a second).
 void WaitForEitherSide() {
-    if (platform::StopRequested()) EndProgram(0);
+    if (platform::StopRequested()) {
+        NoteVisitEnd("signal");
+        EndProgram(0);
+    }
     platform::FlushView();
     auto& kb = platform::TheKeyboard();
     std::array<int, 2> fds = {kb.Present() ? kb.Fd() : -1,
@@ -224,7 +228,10 @@ void LineModeChat() {
     DoorPrintLn("Chat mode entered..........");
     DoorPrintLn("");
     for (;;) {
-        if (Session.BaudRate != 0 && !ComCarrier()) EndProgram(0);
+        if (Session.BaudRate != 0 && !ComCarrier()) {
+            NoteVisitEnd("carrier");
+            EndProgram(0);
+        }
         if (SecondsSince(gChatMark) > 60) {
             DrawStatusLine(false);
             gChatMark = SecondsOfDay();

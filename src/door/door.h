@@ -30,6 +30,12 @@ struct DoorSession {
     // shown there and the sysop keys act. Set at start-up (see
     // DoorStartUp); off until then.
     bool SysopConsole = false;
+    // A drop file named for this visit (command line or PIPSTACK_DROP):
+    // its name in DropPath, read whatever the BBS type's own name is.
+    // Empty: the type's own name is looked for.
+    std::string DropFileName;
+    // The node number the drop file gives (-1: unknown), for the visit log.
+    int32_t Node = -1;
 };
 
 extern DoorSession Session;

@@ -64,6 +64,13 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 std::string FindInDropPath(const std::string& name) {
     std::string dir = platform::HostPath(Session.DropPath);
     std::error_code ec;
+    // A drop file named for the visit stands for the type's drop file (not
+    // for PCBoard's user file, which stays the BBS's USERS).
+    if (!Session.DropFileName.empty() && name != "users") {
+        if (std::filesystem::exists(dir + Session.DropFileName, ec))
+            return dir + Session.DropFileName;
+        return {};
+    }
     if (std::filesystem::exists(std::filesystem::symlink_status(dir + name, ec))) return dir + name;
     std::vector<std::string> matches;
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
@@ -145,6 +152,16 @@ class DropText {
     TextReader reader_;
 };
 
+// DORINFOn.DEF in any letter case, n a node number.
+bool IsDorinfoName(const std::string& fileName) {
+    std::string name = UpperCaseText(fileName);
+    const std::size_t head = 7, tail = 4; // "DORINFO", ".DEF"
+    return name.size() > head + tail && name.rfind("DORINFO", 0) == 0 &&
+           name.compare(name.size() - tail, tail, ".DEF") == 0 &&
+           name.substr(head, name.size() - head - tail).find_first_not_of("0123456789") ==
+               std::string::npos;
+}
+
 // The only entry of the drop directory named DORINFOn.DEF in any letter
 // case, n a node number; empty when there is none or more than one.
 std::string FindOnlyDorinfoN() {
@@ -153,13 +170,7 @@ std::string FindOnlyDorinfoN() {
     std::vector<std::string> found;
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::string name = UpperCaseText(it->path().filename().string());
-        const std::size_t head = 7, tail = 4; // "DORINFO", ".DEF"
-        if (name.size() < head + tail + 1 || name.rfind("DORINFO", 0) != 0 ||
-            name.compare(name.size() - tail, tail, ".DEF") != 0)
-            continue;
-        std::string node = name.substr(head, name.size() - head - tail);
-        if (node.find_first_not_of("0123456789") == std::string::npos)
+        if (IsDorinfoName(it->path().filename().string()))
             found.push_back(it->path().filename().string());
     }
     return found.size() == 1 ? found.front() : std::string();
@@ -187,7 +198,7 @@ void ReadDoorSys() {
         Session.BaudRate = 0;
     }
     in.Skip(1);                                 // 3
-    in.Number();                                // 4 node
+    Session.Node = in.Number();                 // 4 node
     in.Skip(5);                                 // 5..9
     Session.UserName = in.Line();               // 10
     in.Skip(4);                                 // 11..14
@@ -252,7 +263,7 @@ void ReadCallinfoBbs() {
     in.Skip(22);                                // 7..28
     Session.ComPort = in.PortDigit();           // 29
     in.Skip(5);                                 // 30..34
-    in.Number();                                // 35 node
+    Session.Node = in.Number();                 // 35 node
 }
 
 void ReadSfdoorsDat() {
@@ -267,7 +278,7 @@ void ReadSfdoorsDat() {
     Session.AnsiEnabled = in.Line() == "TRUE";  // 10
     Session.SecurityLevel = Low16(in.Number()); // 11
     in.Skip(12);                                // 12..23
-    in.Number();                                // 24 node
+    Session.Node = in.Number();                 // 24 node
 }
 
 void ReadChainTxt() {
@@ -300,7 +311,7 @@ void ReadTribbsSys() {
     Session.AnsiEnabled = in.Line() == "Y";     // 6
     Session.MinutesLeft = Low16(in.Number());   // 7
     in.Skip(3);                                 // 8..10
-    in.Number();                                // 11 node
+    Session.Node = in.Number();                 // 11 node
     Session.ComPort = Low16(in.Number());       // 12
     Session.BaudRate = in.Number();             // 13
 }
@@ -337,7 +348,7 @@ void ReadDoor32Sys() {
     std::string emulation = in.Word();
     int word = EmulationWord(emulation);
     Session.AnsiEnabled = word >= 0 ? word == 1 : in.WordNumber(emulation) >= 1;
-    in.Number(); // 11 node
+    Session.Node = in.Number(); // 11 node
     bool remote = Session.CommType == 1 || Session.CommType == 2;
     Session.BaudRate = !remote ? 0 : rate != 0 ? rate : 38400;
     Session.ComPort = 0;
@@ -417,4 +428,18 @@ bool ReadDropFileOfType(const std::string& bbsType) {
         }
     }
     return false;
+}
+
+std::string BbsTypeOfDropFile(const std::string& fileName) {
+    static const struct {
+        const char* Name;
+        const char* Type;
+    } kNames[] = {{"DOOR.SYS", "GAP"},    {"DOOR32.SYS", "DOOR32"}, {"CHAIN.TXT", "WWIV"},
+                  {"CALLINFO.BBS", "WC"}, {"SFDOORS.DAT", "SF"},    {"TRIBBS.SYS", "TRIBBS"},
+                  {"PCBOARD.SYS", "PCB"}};
+    std::string name = UpperCaseText(fileName);
+    for (const auto& n : kNames)
+        if (name == n.Name) return n.Type;
+    if (IsDorinfoName(name)) return "RBBS";
+    return {};
 }

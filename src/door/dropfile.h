@@ -12,3 +12,9 @@
 // not known; ends the program with its message when the file is missing,
 // cannot be opened or cannot be read.
 bool ReadDropFileOfType(const std::string& bbsType);
+
+// The BBS type a drop file's name stands for (any letter case): DOOR.SYS
+// GAP, DOOR32.SYS DOOR32, DORINFOn.DEF RBBS, CHAIN.TXT WWIV, CALLINFO.BBS
+// WC, SFDOORS.DAT SF, TRIBBS.SYS TRIBBS, PCBOARD.SYS PCB; empty for any
+// other name.
+std::string BbsTypeOfDropFile(const std::string& fileName);

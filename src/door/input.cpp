@@ -7,6 +7,7 @@
 #include "door/com.h"
 #include "door/door.h"
 #include "door/multitask.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -33,7 +34,8 @@ bool LocalKeyWaiting() {
     return kb.Present() && kb.KeyPressed();
 }
 
-[[noreturn]] void LimitEnd(const char* message, bool pause) {
+[[noreturn]] void LimitEnd(const char* message, bool pause, const char* how) {
+    NoteVisitEnd(how);
     DoorGotoXY(1, 23);
     DoorSetColor(14, 0);
     DoorPrintLn("");
@@ -43,7 +45,10 @@ bool LocalKeyWaiting() {
 }
 
 void CheckStopRequest() {
-    if (platform::StopRequested()) EndProgram(0);
+    if (platform::StopRequested()) {
+        NoteVisitEnd("signal");
+        EndProgram(0);
+    }
 }
 
 // Blocks until a key or a byte from the caller may be there, or the
@@ -60,15 +65,15 @@ void IdlePass(int32_t& idleMark, int& idleMinutes) {
     if (Elapsed(idleMark) > 60) {
         DrawStatusLine(false);
         idleMark = SecondsOfDay();
-        if (++idleMinutes >= 3) LimitEnd("Keyboard input time has expired!", true);
+        if (++idleMinutes >= 3) LimitEnd("Keyboard input time has expired!", true, "inactivity");
     }
-    if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", true);
+    if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", true, "time");
     if (MultitaskerKind != 0) ReleaseTimeSlice();
     WaitForInput(kIdleWaitMs);
 }
 
 [[noreturn]] void CarrierLost() {
-    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false);
+    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false, "carrier");
 }
 } // namespace
 
@@ -130,7 +135,10 @@ namespace {
 int WaitRemoteByteWithin(int32_t& remaining) {
     uint16_t last = platform::TickCount();
     for (;;) {
-        if (!ComCarrier()) EndProgram(0);
+        if (!ComCarrier()) {
+            NoteVisitEnd("carrier");
+            EndProgram(0);
+        }
         if (ComByteReady()) return ComReadByte();
         uint16_t now = platform::TickCount();
         if (now != last) {

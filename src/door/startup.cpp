@@ -9,6 +9,7 @@
 #include "door/line_open.h"
 #include "door/multitask.h"
 #include "door/textfile.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -62,6 +63,7 @@ void ConsoleWriteLn(std::string_view text) {
 }
 
 [[noreturn]] void StartUpFailure(std::string_view message) {
+    NoteVisitEnd("start-up");
     ConsoleWrite("\a\a");
     ConsoleWriteLn(message);
     EndProgram(0);
@@ -113,6 +115,25 @@ const char* LineSetting() {
     return line ? line : "";
 }
 
+// The drop file or directory named for this visit: parameter 3, else
+// PIPSTACK_DROP; empty when neither names one.
+std::string DropSetting(const std::vector<std::string>& args) {
+    if (args.size() >= 3 && !args[2].empty()) return args[2];
+    const char* drop = std::getenv("PIPSTACK_DROP");
+    return drop ? drop : "";
+}
+
+void UseDropSetting(const std::string& drop, std::string& bbsType) {
+    if (platform::IsDirectory(drop)) {
+        Session.DropPath = drop;
+        return;
+    }
+    auto slash = drop.find_last_of("/\\");
+    Session.DropPath = slash == std::string::npos ? "." : drop.substr(0, slash + 1);
+    Session.DropFileName = slash == std::string::npos ? drop : drop.substr(slash + 1);
+    if (bbsType.empty()) bbsType = BbsTypeOfDropFile(Session.DropFileName);
+}
+
 // A remote caller's character set. auto asks the terminal, unless the
 // drop file says it has no ANSI (it could not answer, and would show the
 // question).
@@ -147,6 +168,7 @@ void ReadConfiguration(const std::vector<std::string>& args) {
         LocalLogon();
         return;
     }
+    if (std::string drop = DropSetting(args); !drop.empty()) UseDropSetting(drop, bbsType);
     if (Session.DropPath.empty() || Session.DropPath.back() != '\\') Session.DropPath += '\\';
     std::string type = UpperCaseText(bbsType);
     if (!ReadDropFileOfType(type))
@@ -208,4 +230,5 @@ void ResetDoorState() {
     ComReset();
     platform::TheScreen().Reset();
     platform::ClearStop();
+    ResetVisitLog();
 }

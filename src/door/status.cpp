@@ -2,6 +2,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -76,7 +77,7 @@ void SysopCommand(uint8_t code) {
         Session.MinutesLeft = static_cast<int16_t>(Session.MinutesLeft + 5);
         DrawStatusLine(false);
         break;
-    case platform::KeyF9: EndProgram(0);
+    case platform::KeyF9: NoteVisitEnd("F9"); EndProgram(0);
     case platform::KeyF10:
         if (!ChatActive) ChatMode();
         break;

@@ -255,6 +255,18 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
     return f.Close() == 0 ? 0 : DosWriteError;
 }
 
+int AppendTo(const std::string& name, const void* buf, std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (f.fd < 0) return PathError(name, errno);
+    // One write, so lines of several writers never interleave.
+    ssize_t w;
+    do {
+        w = ::write(f.fd, buf, n);
+    } while (w < 0 && errno == EINTR);
+    if (w != static_cast<ssize_t>(n)) return DosWriteError;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (f.fd < 0) return PathError(name, errno);

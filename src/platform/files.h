@@ -65,6 +65,8 @@ int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size
             bool create = false);
 // Creates (or truncates) the file with the given content.
 int WriteWhole(const std::string& name, const void* buf, std::size_t n);
+// Appends the bytes at the end of the file (made when missing).
+int AppendTo(const std::string& name, const void* buf, std::size_t n);
 // Creates the file with the content only when it does not exist yet.
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n);
 // Whole content of a file.

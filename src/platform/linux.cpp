@@ -241,7 +241,7 @@ void RestoreLinuxPlatform() {
     gRestored = true;
     if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
     if (TerminalView* v = gView) {
-        v->Restore();
+        v->Finish();
         SetView(nullptr);
     }
     if (TerminalKeyboard* k = gKeyboard) k->Close();

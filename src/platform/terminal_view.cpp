@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -38,11 +39,23 @@ std::string TerminalView::ColourSequence(uint8_t attr) {
     return s;
 }
 
+int TerminalView::HiddenRows() {
+    if (hidden_ < 0) {
+        int rows = fixedRows_;
+        winsize ws{};
+        if (rows == 0 && ::ioctl(fd_, TIOCGWINSZ, &ws) == 0) rows = ws.ws_row;
+        hidden_ = rows > 0 && rows < ScreenRows ? ScreenRows - rows : 0;
+    }
+    return hidden_;
+}
+
 std::string TerminalView::Render(const LocalScreen& screen) {
     if (redraw_) {
         redraw_ = 0;
         valid_ = false;
+        hidden_ = -1;
     }
+    const int hidden = HiddenRows();
     std::string cells;
     if (!valid_) {
         // Whatever the terminal showed goes; every cell is written below.
@@ -51,12 +64,12 @@ std::string TerminalView::Render(const LocalScreen& screen) {
         termCol_ = termRow_ = 0;
     }
     const uint8_t* mem = screen.Memory();
-    for (int row = 1; row <= ScreenRows; ++row) {
+    for (int row = 1 + hidden; row <= ScreenRows; ++row) {
         for (int col = 1; col <= ScreenCols; ++col) {
             int i = ((row - 1) * ScreenCols + (col - 1)) * 2;
             uint8_t ch = mem[i], attr = mem[i + 1];
             if (valid_ && shadow_[i] == ch && shadow_[i + 1] == attr) continue;
-            if (termRow_ != row || termCol_ != col) MoveTo(cells, col, row);
+            if (termRow_ != row || termCol_ != col) MoveTo(cells, col, row - hidden);
             if (termAttr_ != attr) {
                 cells += ColourSequence(attr);
                 termAttr_ = attr;
@@ -82,8 +95,9 @@ std::string TerminalView::Render(const LocalScreen& screen) {
         if (col > ScreenCols) col = ScreenCols;
         if (row < 1) row = 1;
         if (row > ScreenRows) row = ScreenRows;
+        if (row <= hidden) row = hidden + 1;
         if (termRow_ != row || termCol_ != col) {
-            MoveTo(out, col, row);
+            MoveTo(out, col, row - hidden);
             termCol_ = col;
             termRow_ = row;
         }
@@ -128,6 +142,43 @@ void TerminalView::Reclaim() {
     if (!suspended_) return;
     suspended_ = false;
     if (last_) Flush(*last_); // takes the terminal again and draws it all
+}
+
+std::string TerminalView::Picture(const LocalScreen& screen) {
+    auto blank = [&screen](int col, int row) {
+        uint8_t ch = screen.CharAt(col, row);
+        return (ch == ' ' || ch == 0) && (screen.AttrAt(col, row) & 0x70) == 0;
+    };
+    auto rowEnd = [&](int row) {
+        int end = ScreenCols;
+        while (end > 0 && blank(end, row))
+            --end;
+        return end;
+    };
+    int rows = ScreenRows;
+    while (rows > 0 && rowEnd(rows) == 0)
+        --rows;
+    std::string out;
+    for (int row = 1; row <= rows; ++row) {
+        int attr = -1;
+        for (int col = 1, end = rowEnd(row); col <= end; ++col) {
+            if (screen.AttrAt(col, row) != attr) {
+                attr = screen.AttrAt(col, row);
+                out += ColourSequence(static_cast<uint8_t>(attr));
+            }
+            AppendUtf8(out, Cp437Glyph(screen.CharAt(col, row)));
+        }
+        // Colours end before the line does, so no colour runs on.
+        if (attr >= 0) out += "\x1b[0m";
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TerminalView::Finish() {
+    bool wasShown = shown_ != 0 && !suspended_;
+    Restore();
+    if (wasShown && last_) Write(Picture(*last_));
 }
 
 void TerminalView::RestoreFromSignal() const {

@@ -1,7 +1,10 @@
 // The local screen shown on the sysop's terminal: the 80 x 25 cells from
 // the top-left corner of the alternate screen, code page 437 glyphs as
 // UTF-8 in the PC's 16 colours. Only cells that changed since the last
-// flush are written, each flush with one write.
+// flush are written, each flush with one write. On a terminal of fewer
+// than 25 rows the status rows stay at the bottom and the screen's top
+// rows are left out; columns past the terminal's width are cut off. When
+// the door ends, its last picture is printed on the normal screen.
 #pragma once
 #include <array>
 #include <csignal>
@@ -19,13 +22,22 @@ class TerminalView : public ScreenView {
     // Giving it back: colours reset, wrap on, normal screen, cursor shown.
     static constexpr std::string_view LeaveSequence = "\x1b[0m\x1b[?7h\x1b[?1049l\x1b[?25h";
 
-    explicit TerminalView(int fd) : fd_(fd) {}
+    // rows: the terminal's height; 0 asks the terminal (at the first
+    // flush and after a resize).
+    explicit TerminalView(int fd, int rows = 0) : fd_(fd), fixedRows_(rows) {}
 
     // The first flush takes the terminal; later ones write the changes.
     void Flush(const LocalScreen& screen) override;
     void Bell() override;
     void Restore() override;
     void Reclaim() override;
+    // Gives the terminal back for good: leaves the alternate screen and
+    // prints the last picture (up to its last row that is not blank, each
+    // row without its trailing blanks) as lines on the normal screen, so
+    // the shell's prompt follows below it.
+    void Finish();
+    // The last picture as lines of text, for Finish.
+    static std::string Picture(const LocalScreen& screen);
 
     // The bytes that bring the terminal up to date with the screen (the
     // whole screen when it is not known to match); the shadow copy then
@@ -44,7 +56,12 @@ class TerminalView : public ScreenView {
   private:
     void Write(const std::string& bytes) const;
 
+    // Rows of the screen left out at the top to fit the terminal.
+    int HiddenRows();
+
     int fd_;
+    int fixedRows_;
+    int hidden_ = -1; // -1: not known yet
     std::array<uint8_t, ScreenBytes> shadow_{};
     bool valid_ = false; // the terminal shows what the shadow holds
     int termCol_ = 0;    // where the terminal's cursor is (0: unknown)

@@ -1,8 +1,11 @@
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "door/door.h"
+#include "door/dropfile.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 
@@ -12,6 +15,12 @@ class StartUpTest : public fake::DoorTest {
   protected:
     void WriteConfig(const std::string& text) {
         std::ofstream("door.cfg", std::ios::binary) << text;
+    }
+    std::string Screen() const {
+        std::string all;
+        for (int r = 1; r <= 25; ++r)
+            all += Row(r) + "\n";
+        return all;
     }
 };
 
@@ -105,3 +114,71 @@ TEST_F(StartUpTest, ControlBytesInANameBecomeBlanks) {
 }
 
 } // namespace
+
+namespace {
+std::string DoorSysFor(const std::string& name, int node) {
+    std::string s = "COM0:\r\n0\r\n\r\n" + std::to_string(node) + "\r\n";
+    for (int i = 5; i <= 9; ++i)
+        s += "\r\n";
+    return s + name + "\r\n\r\n\r\n\r\n\r\n20\r\n\r\n\r\n\r\n45\r\nGR\r\n";
+}
+} // namespace
+
+TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandLine) {
+    // Line 2 names a directory that does not exist: parameter 3 (or
+    // PIPSTACK_DROP) replaces it.
+    WriteConfig("GAP\r\nC:\\NOWHERE\r\n");
+    std::filesystem::create_directories("node1");
+    std::filesystem::create_directories("node2");
+    std::ofstream("node1/door.sys", std::ios::binary) << DoorSysFor("Ann One", 1);
+    std::ofstream("node2/DOOR.SYS", std::ios::binary) << DoorSysFor("Bob Two", 2);
+
+    DoorStartUp({"door.cfg", "0", "node1"});
+    EXPECT_EQ(Session.UserName, "Ann One");
+    EXPECT_EQ(Session.Node, 1);
+    EXPECT_EQ(Session.DropPath, "node1\\");
+
+    ResetDoorState();
+    ::setenv("PIPSTACK_DROP", "node2/", 1);
+    DoorStartUp({"door.cfg"});
+    EXPECT_EQ(Session.UserName, "Bob Two");
+    EXPECT_EQ(Session.Node, 2);
+
+    // A file is read whatever its name; the parameter wins over the
+    // environment.
+    std::ofstream("node1/visit.drop", std::ios::binary) << DoorSysFor("Cy Three", 3);
+    ResetDoorState();
+    DoorStartUp({"door.cfg", "0", "node1/visit.drop"});
+    ::unsetenv("PIPSTACK_DROP");
+    EXPECT_EQ(Session.UserName, "Cy Three");
+
+    // A named file that is missing is reported under the type's name.
+    ResetDoorState();
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}); }), 0);
+    EXPECT_NE(Screen().find("NODE2/\\DOOR.SYS not found!"), std::string::npos) << Screen();
+}
+
+TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {
+    WriteConfig("\r\n\r\n");
+    std::filesystem::create_directories("n7");
+    std::ofstream("n7/Door.Sys", std::ios::binary) << DoorSysFor("Dee Four", 7);
+    DoorStartUp({"door.cfg", "0", "n7/Door.Sys"});
+    EXPECT_EQ(Session.UserName, "Dee Four");
+
+    // A name of no known drop file leaves the type empty: invalid.
+    ResetDoorState();
+    std::ofstream("n7/other.txt", std::ios::binary) << DoorSysFor("Dee Four", 7);
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "n7/other.txt"}); }), 0);
+    EXPECT_NE(Screen().find("invalid BBS type ''!"), std::string::npos) << Screen();
+}
+
+TEST(DropFileNameTest, NamesGiveTheirBbsType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DOOR.SYS", "GAP"},       {"door32.sys", "DOOR32"}, {"DORINFO1.DEF", "RBBS"},
+        {"dorinfo12.def", "RBBS"}, {"DORINFO.DEF", ""},      {"DORINFOX.DEF", ""},
+        {"chain.txt", "WWIV"},     {"CallInfo.Bbs", "WC"},   {"SFDOORS.DAT", "SF"},
+        {"TRIBBS.SYS", "TRIBBS"},  {"PCBOARD.SYS", "PCB"},   {"USERS", ""},
+        {"DOOR.SYS ", ""}};
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(BbsTypeOfDropFile(name), type) << name;
+}

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/linux.h"
@@ -27,13 +28,55 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void ExpectTerminalUsable(const ptytest::PtyChild& c) {
+// picture: the door ended on its own and printed its last picture (a
+// second signal gives the terminal back from the handler, without it).
+void ExpectTerminalUsable(const ptytest::PtyChild& c, bool withPicture = true) {
     struct termios t = c.Modes();
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
     EXPECT_TRUE(t.c_lflag & ISIG);
-    EXPECT_TRUE(EndsWith(c.Output(), kLeave))
-        << c.Output().substr(c.Output().size() > 200 ? c.Output().size() - 200 : 0);
+    // The terminal is given back, then the last picture follows as lines
+    // on the normal screen: colours and text only, the status rows left out.
+    std::size_t at = c.Output().rfind(kLeave);
+    ASSERT_NE(at, std::string::npos) << c.Output();
+    std::string picture = c.Output().substr(at + kLeave.size());
+    if (!withPicture) {
+        EXPECT_EQ(picture, "");
+        return;
+    }
+    EXPECT_TRUE(EndsWith(picture, "\n")) << picture;
+    EXPECT_EQ(picture.find("\x1b[?"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("\x1b[2J"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("Security Level"), std::string::npos) << picture;
+
+    // Line by line it is what the terminal showed last, up to row 23.
+    std::size_t enter = c.Output().rfind(kEnter, at);
+    ASSERT_NE(enter, std::string::npos);
+    ptytest::TermModel last;
+    last.Lenient = true;
+    last.Play(c.Output().substr(enter, at - enter));
+    std::vector<std::string> lines;
+    std::string text;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        if (picture[i] == '\x1b') {
+            i = picture.find('m', i); // colours only
+            continue;
+        }
+        if (picture[i] == '\r') continue; // the terminal's driver may add one
+        if (picture[i] == '\n') {
+            lines.push_back(text);
+            text.clear();
+            continue;
+        }
+        text += picture[i];
+    }
+    EXPECT_GE(lines.size(), 1u) << "the picture is printed";
+    EXPECT_LE(lines.size(), 23u);
+    for (std::size_t row = 1; row <= lines.size(); ++row) {
+        std::string shown = last.Text(1, static_cast<int>(row), 80);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(lines[row - 1], shown) << "row " << row;
+    }
 }
 
 // What the terminal shows now: the output since the program last took
@@ -135,7 +178,7 @@ TEST(TerminalSignals, SecondSignalRestoresTheTerminalAndEnds) {
     }));
     EXPECT_EQ(c.Finish(10000), 128 + SIGHUP);
     EXPECT_NE(c.Output().find(kEnter), std::string::npos);
-    ExpectTerminalUsable(c);
+    ExpectTerminalUsable(c, false);
 }
 
 // A start-up failure on a terminal: the message stays readable on the

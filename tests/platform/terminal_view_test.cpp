@@ -158,4 +158,65 @@ TEST_F(ViewOnPipe, TakesTheTerminalOnFirstFlushGivesItBackAndRedrawsOnReclaim) {
     EXPECT_EQ(fresh.GlyphsWritten, 80 * 25);
 }
 
+TEST_F(ViewOnPipe, FinishLeavesTheLastPictureOnTheNormalScreenAboveThePrompt) {
+    LocalScreen s;
+    s.SetCell(1, 1, 'A', 0x1E);
+    s.SetCell(2, 1, 0xFE, 0x1E);
+    s.SetCell(5, 3, 'B', 7);
+    s.SetCell(9, 3, ' ', 0x40); // a blank with a background is part of the picture
+    s.SetCell(1, 23, 27, 0x0C); // ESC in a cell stays a glyph
+    TerminalView view(fds_[1]);
+    view.Flush(s);
+    Take();
+    view.Finish();
+    std::string out = Take();
+    ASSERT_EQ(out.rfind(TerminalView::LeaveSequence, 0), 0u) << out;
+    std::string picture = out.substr(TerminalView::LeaveSequence.size());
+    std::string expected = "\x1b[0;93;44mA\xe2\x96\xa0\x1b[0m\r\n"
+                           "\r\n"
+                           "\x1b[0;37;40m    B   \x1b[0;30;41m \x1b[0m\r\n";
+    for (int row = 4; row <= 22; ++row)
+        expected += "\r\n";
+    expected += "\x1b[0;91;40m\xe2\x86\x90\x1b[0m\r\n"; // rows 24 and 25 blank: not printed
+    EXPECT_EQ(picture, expected);
+    EXPECT_FALSE(view.Shown());
+    view.Finish();
+    EXPECT_EQ(Take(), "") << "once only";
+
+    TerminalView never(fds_[1]); // never shown: nothing to leave or print
+    never.Finish();
+    EXPECT_EQ(Take(), "");
+}
+
+TEST(TerminalView, OnAShortTerminalTheStatusRowsStayAtTheBottomAndTheTopRowsAreLeftOut) {
+    LocalScreen s;
+    for (int row = 1; row <= 25; ++row)
+        s.SetCell(1, row, static_cast<uint8_t>('A' + row - 1), 7);
+    s.SetWindow(1, 23);
+    s.GotoXY(4, 23);
+    TerminalView view(-1, 24);
+    TermModel t;
+    t.Play(view.Render(s));
+    for (int row = 1; row <= 24; ++row)
+        EXPECT_EQ(t.At(1, row).Glyph, static_cast<char32_t>('A' + row)) << row;
+    EXPECT_EQ(t.At(1, 25).Glyph, U' ') << "nothing below the terminal's last row";
+    EXPECT_EQ(t.Row, 22);
+    EXPECT_EQ(t.Col, 4);
+
+    // Changes keep the shift; the cursor in a hidden row stays on the
+    // first row shown.
+    s.SetCell(1, 25, 'z', 7);
+    s.SetCell(1, 1, 'q', 7);
+    s.GotoXY(1, 1);
+    t.Play(view.Render(s));
+    EXPECT_EQ(t.At(1, 24).Glyph, U'z');
+    EXPECT_EQ(t.At(1, 1).Glyph, U'B');
+    EXPECT_EQ(t.Row, 1);
+
+    TerminalView tall(-1, 50); // a taller terminal shows the screen as it is
+    TermModel full;
+    full.Play(tall.Render(s));
+    full.ExpectShows(s);
+}
+
 } // namespace
