@@ -4,7 +4,6 @@
 
 #include "dice/game.h"
 #include "door/door.h"
-#include "platform/clock.h"
 #include "util/helpers.h"
 
 void ComputerExchange() {
@@ -34,5 +33,5 @@ void ComputerExchange() {
     DoorSetColor(14, 0);
     DoorPrint("Computer exchanges Die # " + IntToText(chosen + 1));
     DrawAllDice(false);
-    platform::TheClock().Delay(1000);
+    DoorDelay(1000);
 }

@@ -6,7 +6,6 @@
 #include "dice/game.h"
 #include "door/door.h"
 #include "flow/flow.h"
-#include "platform/clock.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -25,7 +24,7 @@ constexpr int BetEntryLength = 10;
 constexpr int Flickers = 5;
 
 void Wait(uint32_t ms) {
-    platform::TheClock().Delay(ms);
+    DoorDelay(ms);
 }
 
 void Put(int foreground, std::string_view text) {

@@ -24,6 +24,7 @@ int32_t gChatMark = 0;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDel = 127; // the Backspace key of most terminals
 constexpr uint8_t kFormFeed = 12;
 constexpr char kDoubleLine = '\xCD';
 
@@ -116,6 +117,7 @@ void NewChatLine(Half& half) {
 }
 
 void TypeInHalf(Half& half, uint8_t k) {
+    if (k == kDel) k = kBackspace;
     if (k == kCr || (k == ' ' && half.Column == 79)) {
         NewChatLine(half);
     } else if (k == kBackspace) {
@@ -203,6 +205,7 @@ void LineChatPut(uint8_t k) {
 // One key of line mode from either side; true when it ends the chat.
 bool LineChatKey(uint8_t k, bool fromSysop) {
     if (k == 0) return false;
+    if (k == kDel) k = kBackspace;
     if (k == kCr) {
         DoorPrintLn("");
         DoorPrintLn("");
@@ -239,7 +242,7 @@ void LineModeChat() {
     }
     DoorPrintLn("");
     DoorPrintLn("Chat mode ended..........");
-    platform::TheClock().Delay(1000);
+    DoorDelay(1000);
 }
 } // namespace
 

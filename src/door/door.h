@@ -80,6 +80,11 @@ uint8_t ReadLocalKey();
 int16_t TimeUsed();
 int16_t TimeLeft();
 int WaitRemoteByte(int seconds);
+// The game's pauses and animations: waits ms milliseconds, watching a
+// remote caller's carrier at least four times a second. A hang-up cuts the
+// wait short; the next key request then ends the visit as on any loss of
+// carrier, after what the game was settling is written.
+void DoorDelay(uint32_t ms);
 bool DetectAnsi();
 void DoorExit();
 // Seconds of the day now (hundredths ignored).

@@ -109,6 +109,29 @@ class DropText {
         if (!reader_.ReadNumber(value)) ReadFailed(file_);
         return value;
     }
+    // A number that may carry a decimal fraction ("2760.00"): the whole
+    // part, the fraction ignored.
+    int32_t WholePart() {
+        std::string word = reader_.ReadWord();
+        if (word.empty()) return 0; // the end of the file
+        std::size_t point = word.find('.');
+        if (point != std::string::npos &&
+            word.find_first_not_of("0123456789", point + 1) != std::string::npos)
+            ReadFailed(file_);
+        int32_t value = 0;
+        if (!ParseWholeNumber(word.substr(0, point), value)) ReadFailed(file_);
+        return value;
+    }
+    // The first word of a number line: for the formats whose number lines
+    // may also hold a word.
+    std::string Word() { return reader_.ReadWord(); }
+    // A word of such a line that is not one of the words expected must be
+    // a whole number; empty (the end of the file) is 0.
+    int32_t WordNumber(const std::string& word) {
+        int32_t value = 0;
+        if (!word.empty() && !ParseWholeNumber(word, value)) ReadFailed(file_);
+        return value;
+    }
     // The fourth character of the line (COM1, COM2: ...) as a digit; any
     // other character, or a line too short to have one, gives 0.
     int16_t PortDigit() {
@@ -122,13 +145,36 @@ class DropText {
     TextReader reader_;
 };
 
-DropText OpenDropText(const DropFileName& file) {
-    std::string path = FindInDropPath(file.Lookup);
+// The only entry of the drop directory named DORINFOn.DEF in any letter
+// case, n a node number; empty when there is none or more than one.
+std::string FindOnlyDorinfoN() {
+    std::string dir = platform::HostPath(Session.DropPath);
+    std::error_code ec;
+    std::vector<std::string> found;
+    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = UpperCaseText(it->path().filename().string());
+        const std::size_t head = 7, tail = 4; // "DORINFO", ".DEF"
+        if (name.size() < head + tail + 1 || name.rfind("DORINFO", 0) != 0 ||
+            name.compare(name.size() - tail, tail, ".DEF") != 0)
+            continue;
+        std::string node = name.substr(head, name.size() - head - tail);
+        if (node.find_first_not_of("0123456789") == std::string::npos)
+            found.push_back(it->path().filename().string());
+    }
+    return found.size() == 1 ? found.front() : std::string();
+}
+
+DropText OpenDropText(const DropFileName& file, std::string path) {
     if (path.empty()) NotFound(file);
     if (!platform::CanOpenForReading(path)) CannotOpen(file);
     std::string content;
     if (platform::ReadWhole(path, content) != 0) ReadFailed(file);
     return DropText(file, std::move(content));
+}
+
+DropText OpenDropText(const DropFileName& file) {
+    return OpenDropText(file, FindInDropPath(file.Lookup));
 }
 
 void ReadDoorSys() {
@@ -151,8 +197,21 @@ void ReadDoorSys() {
     Session.AnsiEnabled = in.Line() == "GR";    // 20
 }
 
+// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory
+// (named in the messages as it is spelled there).
 void ReadDorinfo1Def() {
-    DropText in = OpenDropText(DorinfoFile);
+    DropFileName file = DorinfoFile;
+    std::string path = FindInDropPath(file.Lookup);
+    std::string shown;
+    if (path.empty()) {
+        std::string other = FindOnlyDorinfoN();
+        if (!other.empty()) {
+            path = platform::HostPath(Session.DropPath) + other;
+            shown = UpperCaseText(other);
+            file.Shown = shown.c_str();
+        }
+    }
+    DropText in = OpenDropText(file, path);
     in.Skip(3);                       // 1..3
     Session.ComPort = in.PortDigit(); // 4
     Session.BaudRate = in.Number();   // 5
@@ -160,10 +219,11 @@ void ReadDorinfo1Def() {
     std::string first = in.Line();    // 7
     std::string last = in.Line();     // 8
     Session.UserName = (first + " " + last).substr(0, 255);
-    in.Skip(1);                                 // 9
-    Session.AnsiEnabled = in.Line() == "1";     // 10
-    Session.SecurityLevel = Low16(in.Number()); // 11
-    Session.MinutesLeft = Low16(in.Number());   // 12
+    in.Skip(1);                                               // 9
+    std::string graphics = in.Line();                         // 10
+    Session.AnsiEnabled = graphics == "1" || graphics == "2"; // 2: colour from some hosts
+    Session.SecurityLevel = Low16(in.Number());               // 11
+    Session.MinutesLeft = Low16(in.Number());                 // 12
 }
 
 // The connect rate a CALLINFO.BBS rate code stands for; other codes leave
@@ -219,12 +279,15 @@ void ReadChainTxt() {
     in.Skip(2);                                 // 12..13
     Session.AnsiEnabled = in.Line() == "1";     // 14
     in.Skip(1);                                 // 15
-    // Seconds left: whole minutes, counted before the value is cut to
-    // 16 bits, so that more than nine hours do not turn negative.
-    Session.MinutesLeft = Low16(in.Number() / 60); // 16
-    in.Skip(3);                                    // 17..19
-    Session.BaudRate = in.Number();                // 20
-    Session.ComPort = Low16(in.Number());          // 21
+    // Seconds left, perhaps with a fraction ("2760.00"): whole minutes,
+    // counted before the value is cut to 16 bits, so that more than nine
+    // hours do not turn negative.
+    Session.MinutesLeft = Low16(in.WholePart() / 60); // 16
+    in.Skip(3);                                       // 17..19
+    // The connect rate, or "KB" for a caller at the keyboard.
+    std::string rate = in.Word(); // 20
+    Session.BaudRate = UpperCaseText(rate) == "KB" ? 0 : in.WordNumber(rate);
+    Session.ComPort = Low16(in.Number()); // 21
 }
 
 void ReadTribbsSys() {
@@ -242,6 +305,15 @@ void ReadTribbsSys() {
     Session.BaudRate = in.Number();             // 13
 }
 
+// A DOOR32.SYS emulation given as a word: ANSI, AVATAR and RIP
+// terminals show colour ANSI, ASCII does not. -1 for any other word.
+int EmulationWord(const std::string& word) {
+    std::string w = UpperCaseText(word);
+    if (w == "ANSI" || w == "AVATAR" || w == "RIP") return 1;
+    if (w == "ASCII") return 0;
+    return -1;
+}
+
 // DOOR32.SYS: comm type 0 is a local caller; 1 (serial) and 2 (telnet)
 // are remote, and their comm type and handle are kept for the caller's
 // line. The port number stays 0: the line comes from the handle.
@@ -250,17 +322,22 @@ void ReadDoor32Sys() {
     Session.CommType = in.Number();   // 1
     Session.CommHandle = in.Number(); // 2
     int32_t rate = in.Number();       // 3
-    in.Skip(1);                       // 4 BBS software
+    std::string software = in.Line(); // 4 BBS software
     in.Number();                      // 5 user record
     std::string realName = in.Line(); // 6
     std::string alias = in.Line();    // 7
     Session.UserName = realName.empty() ? alias : realName;
     Session.SecurityLevel = Low16(in.Number()); // 8
     int32_t minutes = in.Number();              // 9
-    if (minutes > 1440) minutes /= 60;          // some hosts write seconds
+    // WWIV writes seconds here; other hosts that do are told by the size.
+    if (software.rfind("WWIV", 0) == 0 || minutes > 1440) minutes /= 60;
     Session.MinutesLeft = Low16(minutes);
-    Session.AnsiEnabled = in.Number() >= 1; // 10 emulation
-    in.Number();                            // 11 node
+    // 10 emulation: a number (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, ...) or
+    // a word
+    std::string emulation = in.Word();
+    int word = EmulationWord(emulation);
+    Session.AnsiEnabled = word >= 0 ? word == 1 : in.WordNumber(emulation) >= 1;
+    in.Number(); // 11 node
     bool remote = Session.CommType == 1 || Session.CommType == 2;
     Session.BaudRate = !remote ? 0 : rate != 0 ? rate : 38400;
     Session.ComPort = 0;
@@ -298,12 +375,14 @@ void ReadPcboardSys() {
 struct DropFileType {
     const char* BbsType;
     void (*Read)();
+    bool PortGivesLine; // the file names a COM port; port 0 is a local caller
 };
 
 const DropFileType DropFileTypes[] = {
-    {"GAP", ReadDoorSys},      {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},
-    {"RBBS", ReadDorinfo1Def}, {"WC", ReadCallinfoBbs},   {"TRIBBS", ReadTribbsSys},
-    {"WWIV", ReadChainTxt},    {"DOOR32", ReadDoor32Sys},
+    {"GAP", ReadDoorSys, true},    {"PCB", ReadPcboardSys, true},
+    {"SF", ReadSfdoorsDat, true},  {"RBBS", ReadDorinfo1Def, true},
+    {"WC", ReadCallinfoBbs, true}, {"TRIBBS", ReadTribbsSys, true},
+    {"WWIV", ReadChainTxt, true},  {"DOOR32", ReadDoor32Sys, false},
 };
 
 } // namespace
@@ -312,6 +391,8 @@ bool ReadDropFileOfType(const std::string& bbsType) {
     for (const DropFileType& type : DropFileTypes) {
         if (bbsType == type.BbsType) {
             type.Read();
+            // Port 0 (COM0) is the keyboard, whatever rate the file gives.
+            if (type.PortGivesLine && Session.ComPort == 0) Session.BaudRate = 0;
             return true;
         }
     }

@@ -1,5 +1,6 @@
 // Key input with the time, inactivity and carrier limits; time keeping;
 // the timed wait for a caller's byte; the exit procedure.
+#include <algorithm>
 #include <array>
 
 #include "door/com.h"
@@ -16,6 +17,8 @@ bool gExitDone = false;
 // The longest the idle pass blocks, so idle minutes and the time limit
 // are still checked.
 constexpr int kIdleWaitMs = 1000;
+// The longest DoorDelay sleeps between two looks at the carrier.
+constexpr uint32_t kDelaySliceMs = 250;
 
 int32_t Elapsed(int32_t then) {
     int32_t now = SecondsOfDay();
@@ -132,6 +135,21 @@ int WaitRemoteByte(int seconds) {
         platform::FlushView();
         int fd = ComWaitFd();
         platform::TheClock().WaitReadable({&fd, 1}, 10);
+    }
+}
+
+void DoorDelay(uint32_t ms) {
+    auto& clock = platform::TheClock();
+    if (Session.BaudRate == 0) {
+        clock.Delay(ms);
+        return;
+    }
+    const uint64_t end = clock.Millis() + ms;
+    for (;;) {
+        if (!ComCarrier() || platform::StopRequested()) return;
+        uint64_t now = clock.Millis();
+        if (now >= end) return;
+        clock.Delay(static_cast<uint32_t>(std::min<uint64_t>(end - now, kDelaySliceMs)));
     }
 }
 

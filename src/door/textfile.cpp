@@ -34,6 +34,19 @@ bool TextReader::ReadNumber(int32_t& value) {
     return ok;
 }
 
+std::string TextReader::ReadWord() {
+    while (pos_ < data_.size() &&
+           (data_[pos_] == ' ' || data_[pos_] == '\t' || IsLineEnd(data_[pos_])))
+        ++pos_;
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != '\t' &&
+           !IsLineEnd(data_[pos_]))
+        ++pos_;
+    std::string word = data_.substr(start, pos_ - start);
+    if (start < data_.size()) ReadLine();
+    return word;
+}
+
 bool ParseWholeNumber(std::string_view text, int32_t& value) {
     std::size_t i = 0;
     bool negative = false;

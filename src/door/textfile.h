@@ -21,6 +21,10 @@ class TextReader {
     // rest of its line. At the end of the file the number is 0. False when
     // the run is not a whole number or does not fit 32 bits signed.
     bool ReadNumber(int32_t& value);
+    // Skips blanks, tabs and line ends as ReadNumber does and gives the run
+    // up to the next blank, tab or line end, then skips the rest of its
+    // line. At the end of the file the run is empty.
+    std::string ReadWord();
     // Skips one line.
     void SkipLine() { ReadLine(); }
 

@@ -6,7 +6,6 @@
 #include "dice/game.h"
 #include "door/door.h"
 #include "flow/flow.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "screens/screens.h"
 #include "store/store.h"
@@ -18,7 +17,7 @@ namespace {
 // Menus write the chosen entry's word, wait a moment and then act.
 void ChosenEntry(const char* word) {
     DoorPrintLn(word);
-    platform::TheClock().Delay(250);
+    DoorDelay(250);
 }
 
 void ShowScoreListings() {
@@ -171,5 +170,5 @@ void ClosingScreen() {
     DoorSetColor(8, 0);
     PrintLnRepeated(rule, 54);
     BlankLines(2);
-    platform::TheClock().Delay(250);
+    DoorDelay(250);
 }

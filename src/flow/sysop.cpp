@@ -5,7 +5,6 @@
 
 #include "door/door.h"
 #include "flow/flow.h"
-#include "platform/clock.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -16,7 +15,7 @@ constexpr int32_t kMaxTurns = 500;
 
 void ChosenEntry(const char* word) {
     DoorPrintLn(word);
-    platform::TheClock().Delay(250);
+    DoorDelay(250);
 }
 
 // Shows the current value on row 20 and reads a new one. An empty line

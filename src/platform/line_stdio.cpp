@@ -39,6 +39,7 @@ bool StdioLine::Open(int in, int out) {
     in_ = in;
     out_ = out;
     gone_ = false;
+    fold_.Reset();
     return true;
 }
 
@@ -46,6 +47,7 @@ int StdioLine::Read(uint8_t* buf, std::size_t max) {
     if (in_ < 0 || gone_) return -1;
     int n = linefd::ReadNow(in_, buf, max);
     if (n < 0) gone_ = true;
+    if (n > 0) n = static_cast<int>(fold_.Filter(buf, static_cast<std::size_t>(n)));
     return n;
 }
 

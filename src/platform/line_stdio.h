@@ -3,6 +3,7 @@
 #pragma once
 #include <termios.h>
 
+#include "platform/cr_fold.h"
 #include "platform/line.h"
 
 namespace platform {
@@ -38,6 +39,7 @@ class StdioLine : public LineDevice {
 
     int in_ = -1, out_ = -1;
     bool gone_ = false;
+    CrFold fold_; // Enter as CR LF or CR NUL is one CR
     Saved savedIn_, savedOut_;
 };
 

@@ -94,6 +94,10 @@ class StreamKeyboard : public Keyboard {
             if (r <= 0) return !line.empty();
             if (c == '\n') break;
             if (c == '\r') continue;
+            if (c == '\b' || c == '\x7f') { // Backspace, or DEL as most terminals send it
+                if (!line.empty()) line.pop_back();
+                continue;
+            }
             if (line.size() < max) line += c;
         }
         EchoTyped(line + "\r\n");

@@ -245,7 +245,7 @@ void InputLine(std::string& text, int maximum) {
                 text += static_cast<char>(k);
                 DoorPrint(std::string(1, static_cast<char>(k)));
             }
-        } else if (k == 8) {
+        } else if (k == 8 || k == 127) { // DEL: the Backspace of most terminals
             if (!text.empty()) {
                 DoorPrint("\b \b");
                 text.pop_back();

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "cell_map.h"
 #include "dice/game.h"
 #include "dice_fixture.h"
+#include "door/com.h"
 #include "flow/flow.h"
 
 namespace {
@@ -432,6 +434,65 @@ TEST_F(DiceTest, FewerThanTwoMinutesLeftDealsNothing) {
     EXPECT_EQ(Game.PlayerDice.Dice, (std::array<uint8_t, 6>{}));
     EXPECT_NE(Sent().find("You're out of time"), std::string::npos);
     EXPECT_EQ(PlayerOnDisk().TotalScore, 1000);
+}
+
+// ---- A hang-up during the game's pauses --------------------------------
+
+// The caller's line, hung up from a moment on.
+class HangUpLine : public fake::FakeLine {
+  public:
+    explicit HangUpLine(fake::FakeClock& clock) : FakeLine(clock), clock_(clock) {}
+    bool Carrier() override { return clock_.Millis() < At; }
+    uint64_t At = UINT64_MAX;
+
+  private:
+    fake::FakeClock& clock_;
+};
+
+class HangUpTest : public DiceTest {
+  protected:
+    void SetUp() override {
+        DiceTest::SetUp();
+        ComAttachDevice(&hungUp);
+    }
+    // Hangs up when the given draw comes, after ms more.
+    void HangUpAt(int draw, uint64_t ms) {
+        BeforeDraw = [this, draw, ms](int n) {
+            if (n == draw) hungUp.At = clock.Millis() + ms;
+        };
+    }
+    HangUpLine hungUp{clock};
+};
+
+// A hang-up one second into the five-second jackpot banner: the banner is
+// cut short and the visit ends at the next key request (the bet, after a
+// deal without pauses), not about ten seconds later.
+TEST_F(HangUpTest, DuringTheJackpotBannerEndsTheVisitWithinASecond) {
+    ScriptDeal(false, {1, 1, 2, 2, 3, 3}, {6, 6, 6, 1, 1, 1});
+    ScriptDeal(false, {1, 1, 2, 2, 3, 3}, {1, 2, 3, 4, 5, 5});
+    HangUpAt(NextGame - 1, 100 + 1000); // the die's last flicker, then the banner
+    EXPECT_FALSE(Play());
+    EXPECT_LT(clock.Millis() - hungUp.At, 1000u);
+    EXPECT_NE(hungUp.output.find("Loss of Carrier Detected!  Returning to BBS!"),
+              std::string::npos);
+    EXPECT_EQ(double(PlayerOnDisk().TotalScore), 11000); // the jackpot stays won
+}
+
+// A caller who sees the computer's exchange make 21 and hangs up during
+// its pause still loses the bet: the visit ends only after it is written.
+TEST_F(HangUpTest, AfterTheComputersWinningExchangeTheBetIsStillLost) {
+    ScriptDeal(true, {6, 6, 6, 1, 1, 2}, {1, 2, 3, 4, 5, 5});
+    ScriptRoll(1);
+    keys.Type("250.5\r");
+    HangUpAt(RollStart(1) + 4, 100 + 500); // the roll's last flicker, then the exchange
+    EXPECT_FALSE(Play());
+    EXPECT_LT(clock.Millis() - hungUp.At, 1000u);
+    EXPECT_NE(hungUp.output.find("Computer exchanges Die # 6"), std::string::npos);
+    EXPECT_NE(hungUp.output.find("Loss of Carrier Detected!"), std::string::npos);
+    PlayerRecord p = PlayerOnDisk();
+    EXPECT_EQ(double(p.TotalScore), 749.5);
+    EXPECT_EQ(p.TurnsUsedToday, 1);
+    EXPECT_EQ(double(StatsOnDisk().Jackpot), 10250.5);
 }
 
 } // namespace

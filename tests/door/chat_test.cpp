@@ -151,6 +151,34 @@ TEST_F(ChatTest, OnlyTheSysopsEscEndsAChatAndF10InsideDoesNothing) {
     EXPECT_FALSE(ChatActive);
 }
 
+// Most terminals send DEL (127) for the Backspace key: in chat it erases
+// as backspace does, on both screens.
+TEST_F(ChatTest, DelIsBackspaceInBothModes) {
+    StartRemote();
+    sysop.Extended(platform::KeyF10);
+    line.Send("ab\x7f"
+              "c",
+              1000);
+    sysop.Type(kEsc + "q", 2000);
+    std::size_t mark = line.output.size();
+    EXPECT_EQ(DoorReadKey(), 'q');
+    std::string split = line.output.substr(mark);
+    EXPECT_NE(split.find("ab\b \bc"), std::string::npos);
+    EXPECT_EQ(split.find('\x7f'), std::string::npos);
+    EXPECT_EQ(RowOf(sysop.AtEsc, 12), Padded("ac"));
+
+    Session.AnsiEnabled = false;
+    line.Send("yo\x7f"
+              "u",
+              6000);
+    sysop.Type(kEsc, 7000);
+    mark = line.output.size();
+    EXPECT_EQ(RunUntilEnd(ChatMode), -1);
+    std::string lineMode = line.output.substr(mark);
+    EXPECT_NE(lineMode.find("yo\bu"), std::string::npos);
+    EXPECT_EQ(lineMode.find('\x7f'), std::string::npos);
+}
+
 TEST_F(ChatTest, LineModeWithoutAnsi) {
     StartRemote();
     Session.AnsiEnabled = false;

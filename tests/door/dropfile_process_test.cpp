@@ -1,9 +1,12 @@
 // The drop-file failures through the real program: each message on the
 // console (standard output, as UTF-8 after two BELs) and exit code 0.
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +70,17 @@ const std::vector<FailureCase>& Cases() {
          "■ ERROR opening file:  " + Dir + "DORINFO1.DEF!"},
         {"DorinfoReadFailed", "RBBS", TextFile("dorinfo1.def", "DORINFO1.DEF", {{11, "ABC"}}),
          "■ ERROR reading from file: " + Dir + "DORINFO1.DEF"},
+        {"DorinfoOfNode2ReadFailed", "RBBS",
+         TextFile("dorinfo1.def", "dorinfo2.def", {{11, "ABC"}}),
+         "■ ERROR reading from file: " + Dir + "DORINFO2.DEF"},
+        {"DorinfoOfTwoNodesNotFound", "RBBS",
+         [](const std::string& drop) {
+             TextFile("dorinfo1.def", "DORINFO2.DEF", {})(drop);
+             TextFile("dorinfo1.def", "DORINFO3.DEF", {})(drop);
+         },
+         "■ ERROR: " + Dir + "DORINFO1.DEF not found!"},
+        {"DorinfoOfNoNodeNotFound", "RBBS", TextFile("dorinfo1.def", "DORINFOX.DEF", {}),
+         "■ ERROR: " + Dir + "DORINFO1.DEF not found!"},
 
         {"CallinfoNotFound", "WC", Nothing(), "■ ERROR: " + Dir + "CALLINFO.BBS not found!"},
         {"CallinfoCannotOpen", "WC", DirectoryNamed("CALLINFO.BBS"),
@@ -83,8 +97,13 @@ const std::vector<FailureCase>& Cases() {
         {"ChainNotFound", "WWIV", Nothing(), "■ ERROR: " + Dir + "CHAIN.TXT not found!"},
         {"ChainCannotOpen", "WWIV", DirectoryNamed("chain.txt"),
          "■ ERROR opening file:  " + Dir + "CHAIN.TXT!"},
-        {"ChainSecondsWithDecimalPoint", "WWIV",
-         TextFile("chain.txt", "CHAIN.TXT", {{16, "3599.000"}}),
+        {"ChainSecondsWithDecimalComma", "WWIV",
+         TextFile("chain.txt", "CHAIN.TXT", {{16, "3599,00"}}),
+         "■ ERROR reading from file: " + Dir + "CHAIN.TXT!"},
+        {"ChainSecondsWithLettersInFraction", "WWIV",
+         TextFile("chain.txt", "CHAIN.TXT", {{16, "3599.0x"}}),
+         "■ ERROR reading from file: " + Dir + "CHAIN.TXT!"},
+        {"ChainRateWord", "WWIV", TextFile("chain.txt", "CHAIN.TXT", {{20, "LOCAL"}}),
          "■ ERROR reading from file: " + Dir + "CHAIN.TXT!"},
 
         {"TribbsNotFound", "TRIBBS", Nothing(), "■ ERROR: " + Dir + "TRIBBS.SYS not found!"},
@@ -97,6 +116,9 @@ const std::vector<FailureCase>& Cases() {
         {"Door32CannotOpen", "DOOR32", DirectoryNamed("door32.sys"),
          "■ ERROR opening file:  " + Dir + "DOOR32.SYS!"},
         {"Door32ReadFailed", "DOOR32", TextFile("door32.sys", "door32.sys", {{8, "ABC"}}),
+         "■ ERROR reading from file: " + Dir + "DOOR32.SYS!"},
+        {"Door32OtherEmulationWord", "DOOR32",
+         TextFile("door32.sys", "door32.sys", {{10, "VT100"}}),
          "■ ERROR reading from file: " + Dir + "DOOR32.SYS!"},
 
         {"PcboardNotFound", "PCB", Nothing(), "■ ERROR: " + Dir + "PCBOARD.SYS not found!"},
@@ -138,5 +160,44 @@ TEST_P(DropFileProcessTest, MessageAndExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, DropFileProcessTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+// Files that hosts write and the door once refused, each started through
+// the real program: no message, and the caller's record made under the
+// name read. The door runs until it is told to stop.
+TEST_F(DropFileProcessTest, HostFilesStartTheDoor) {
+    const struct {
+        const char* Dir;
+        const char* BbsType;
+        const char* Line; // PIPSTACK_LINE, or nullptr
+        std::string Name;
+    } cases[] = {
+        {"wwiv5-local", "WWIV", nullptr, "Test Caller"},  // 2760.00 seconds, rate KB
+        {"synchronet-local", "RBBS", nullptr, "TESTER "}, // COM0 at 38400
+        {"wwiv5-local", "WC", nullptr, "Test Caller"},    // port 0, rate code 3
+        {"synchronet-node2", "RBBS", "stdio", "TESTER "}, // DORINFO2.DEF
+    };
+    for (const auto& c : cases) {
+        std::string run = dir + "/" + c.Dir + "-" + c.BbsType;
+        std::filesystem::create_directories(run);
+        std::filesystem::copy(std::string(PIPSTACK_SOURCE_DIR) + "/tests/fixtures/real-hosts/" +
+                                  c.Dir,
+                              run + "/drop");
+        dropfixture::WriteFile(run + "/pipstack.cfg",
+                               std::string(c.BbsType) + "\r\ndrop\r\n\r\n\r\n0\r\n");
+        if (c.Line)
+            ::setenv("PIPSTACK_LINE", c.Line, 1);
+        else
+            ::unsetenv("PIPSTACK_LINE");
+        fake::ProcessResult r = fake::RunPipstack({"pipstack.cfg"}, run, "", 1000, 10000, true);
+        ::unsetenv("PIPSTACK_LINE");
+        EXPECT_EQ(r.ExitCode, 0) << c.Dir << " " << c.BbsType;
+        EXPECT_EQ(r.Output.find("ERROR"), std::string::npos) << r.Output;
+        std::ifstream players(run + "/data/PIPSTACK.Dat", std::ios::binary);
+        std::string record((std::istreambuf_iterator<char>(players)), {});
+        ASSERT_GE(record.size(), 3 + c.Name.size()) << c.Dir << " " << c.BbsType;
+        EXPECT_EQ(record.substr(2, 1 + c.Name.size()),
+                  std::string(1, static_cast<char>(c.Name.size())) + c.Name);
+    }
+}
 
 } // namespace

@@ -155,6 +155,19 @@ TEST_F(InputTest, HangUpWhileWaitingEndsWithinASecond) {
     EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
 }
 
+// The game's pauses last their time while the caller stays; once the
+// caller is gone they do not wait at all (the next key request ends).
+TEST_F(InputTest, DoorDelayLastsWhileTheCallerStays) {
+    StartRemote();
+    DoorDelay(5000);
+    EXPECT_EQ(clock.Millis(), 5000u);
+    line.carrier = false;
+    DoorDelay(5000);
+    EXPECT_EQ(clock.Millis(), 5000u);
+    EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+    EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
+}
+
 TEST_F(InputTest, LocalKeyGoesBeforeTheCallers) {
     StartRemote();
     line.Send("r");

@@ -213,6 +213,28 @@ TEST(StdioLineTest, PipesEndOfInputIsAHangUpAndFlagsAreGivenBack) {
     ::close(out[1]);
 }
 
+// Telnet clients send Enter as CR LF or CR NUL, and a pty host passes both
+// bytes on: one Enter is one CR, also when the pair is split across reads.
+TEST(StdioLineTest, EnterAsCrLfOrCrNulIsOneCr) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    platform::StdioLine line;
+    ASSERT_TRUE(line.Open(in[0], out[1]));
+    const std::string sent("a\r\nb\r\0c\nd\r\re\r", 13);
+    ASSERT_EQ(::write(in[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    EXPECT_EQ(DeviceRead(line, 11), "a\rb\rc\nd\r\re\r");
+    ASSERT_EQ(::write(in[1], "\nf", 2), 2); // the LF of the CR that ended the last read
+    EXPECT_EQ(DeviceRead(line, 1), "f");
+    ASSERT_EQ(::write(in[1], "\r", 1), 1);
+    EXPECT_EQ(DeviceRead(line, 1), "\r");
+    ASSERT_EQ(::write(in[1], std::string("\0g", 2).data(), 2), 2);
+    EXPECT_EQ(DeviceRead(line, 1), "g");
+    line.Close();
+    for (int fd : {in[0], in[1], out[0], out[1]})
+        ::close(fd);
+}
+
 TEST(StdioLineTest, TerminalIsRawWhileInUseAndGivenBackAsFound) {
     Pty pty;
     termios before{};

@@ -51,6 +51,20 @@ TEST_F(StartUpProcessTest, LocalLogonAsksUntilANameIsGivenAndEndsOnSigterm) {
     EXPECT_EQ(r.Output.find("locked"), std::string::npos); // never in a local logon
 }
 
+// Backspace and DEL (the Backspace of most terminals) take back a character
+// of the name, also when the name comes through a pipe.
+TEST_F(StartUpProcessTest, LocalLogonNameTakesBackspaceAndDel) {
+    WriteFile("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n0\r\n");
+    auto r = fake::RunPipstack({"door.cfg", "/L"}, dir,
+                               "Jane Cx\x7f"
+                               "allex\br\n",
+                               800, 10000, true);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Output.find(kMark + " Please enter your name: Jane Caller\n"),
+              (kMark + " Local Logon\n").size())
+        << r.Output;
+}
+
 std::string DoorSys(const std::string& port, const std::string& rate) {
     std::string text = port + "\r\n" + rate + "\r\n";
     for (int line = 3; line <= 20; ++line) {

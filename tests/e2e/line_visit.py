@@ -342,6 +342,7 @@ def play_visit(t, door, keys_wrap=None, log=None):
     decided = False
     forfeit = False
     moves = 0
+    rolls = 0
     deadline = time.monotonic() + 100
     while time.monotonic() < deadline:
         t.wait_for(lambda: at_pause(t) or prompt_is(
@@ -365,6 +366,7 @@ def play_visit(t, door, keys_wrap=None, log=None):
                 forfeit = True
                 press(t, "q", keys_wrap)
             else:
+                rolls += 1
                 press(t, "\r", keys_wrap)
         elif before.endswith("Exchange which die :"):
             key, mine, rolled = choose_exchange(t)
@@ -399,6 +401,9 @@ def play_visit(t, door, keys_wrap=None, log=None):
                    quiet=0)
     check(played, "the main menu was never offered")
     check(decided, "no game was played to its end\n" + t.dump())
+    # One Enter is one key: no roll came without an Enter of its own.
+    asked = bytes(t.received).count(b"Exchange which die ")
+    check(asked == rolls, "%d rolls for %d Enters" % (asked, rolls))
     code = door.wait(20)
     t.pump(0.3)
     check(t.find("Compiled") is not None, "no closing screen\n" + t.dump())
@@ -551,14 +556,50 @@ def scenario_telnet_hangup(binary):
         caller_end.close()
 
 
-def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line):
+def scenario_telnet_hangup_while_dealing(binary):
+    """The caller closes the connection while the dice are dealt (six seconds
+    of flickering dice): the door ends within a second, saying so."""
+    door_end, caller_end = socket.socketpair()
+    handle = door_end.fileno()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    try:
+        door.start(env_line="fd:%d" % handle, pass_fds=(handle,))
+        door_end.close()
+        t = Terminal(caller_end.fileno(), telnet=True)
+        t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+        t.send(telnet_keys(b" "))
+        t.wait_for(lambda: prompt_is(t, "»"), "the main menu")
+        t.send(telnet_keys(b"p"))
+        t.wait_for(lambda: at_pause(t), "today's high before the games")
+        t.send(telnet_keys(b" "))
+        t.wait_for(lambda: b"Rolling Computer's Dice..." in t.received, "the dealing",
+                   timeout=5, quiet=0)
+        t.pump(0.5)
+        caller_end.shutdown(socket.SHUT_WR)
+        hung_up = time.monotonic()
+        # The caller's side still takes in what the door sends.
+        while door.proc.poll() is None and time.monotonic() < hung_up + 10:
+            t.pump(0.02)
+        took = time.monotonic() - hung_up
+        code = door.wait(1)
+        t.pump(0.3)
+        check(code == 0, "exit code %r" % code)
+        check(t.find("Loss of Carrier Detected!") is not None, "no word of the lost carrier")
+        check(took < 1.5, "the door took %.2f s to see the hang-up" % took)
+        trace("ended %.2f s after the hang-up" % took)
+    finally:
+        door.cleanup()
+        caller_end.close()
+
+
+def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line, keys_wrap=None):
     master, slave, _ = pty_pair()
     door = Door(binary, bbs_type, drop_name, drop_lines)
     try:
         door.start(env_line=env_line, stdin=slave, stdout=slave)
         t = Terminal(master)
         t.door_ended = lambda: door.proc.poll() is not None
-        code = play_visit(t, door, log=trace)
+        code = play_visit(t, door, keys_wrap=keys_wrap, log=trace)
         check(code == 0, "exit code %r" % code)
         # Nothing meant for the sysop reached the caller: no status line,
         # no console messages.
@@ -588,6 +629,15 @@ def scenario_door32_stdio_visit(binary):
     run_on_stdio(binary, "DOOR32", "DOOR32.SYS", door32_sys(2, 0), None)
 
 
+def scenario_stdio_crlf_visit(binary):
+    """A telnet client behind a pty host: every Enter arrives as CR LF (the bet
+    too) and each pause is answered with Enter as CR NUL."""
+    def enter_as_telnet_sends_it(data):
+        return data.replace(b"\r", b"\r\n").replace(b" ", b"\r\0")
+    run_on_stdio(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"), "stdio",
+                 keys_wrap=enter_as_telnet_sends_it)
+
+
 SCENARIOS = {
     "serial_visit": scenario_serial_visit,
     "serial_xoff": scenario_serial_xoff,
@@ -596,6 +646,8 @@ SCENARIOS = {
     "telnet_hangup": scenario_telnet_hangup,
     "stdio_visit": scenario_stdio_visit,
     "door32_stdio_visit": scenario_door32_stdio_visit,
+    "stdio_crlf_visit": scenario_stdio_crlf_visit,
+    "telnet_hangup_while_dealing": scenario_telnet_hangup_while_dealing,
 }
 
 

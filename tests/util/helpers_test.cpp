@@ -90,6 +90,19 @@ TEST_F(PromptTest, InputLineLimitsEditsAndEchoes) {
     EXPECT_EQ(line.output.substr(0, 12), "xyz\b \b\b \b\b \b");
 }
 
+// Most terminals send DEL (127) for the Backspace key.
+TEST_F(PromptTest, InputLineTakesDelFromTheCallerAsBackspace) {
+    StartRemote();
+    line.output.clear();
+    std::string text;
+    line.Send("\x7f"
+              "12\x7f\x7f"
+              "5\r");
+    InputLine(text, 10);
+    EXPECT_EQ(text, "5");
+    EXPECT_EQ(line.output.substr(0, 9), "12\b \b\b \b5");
+}
+
 TEST_F(PromptTest, HotkeyUppercasesAndIgnoresOthers) {
     StartRemote();
     line.output.clear();
