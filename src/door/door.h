@@ -26,6 +26,10 @@ struct DoorSession {
     int CommHandle = -1;
     // Set by the "/L" parameter: the sysop logged on at the console.
     bool LocalLogon = false;
+    // The local console is known to be the sysop's: the status line is
+    // shown there and the sysop keys act. Set at start-up (see
+    // DoorStartUp); off until then.
+    bool SysopConsole = false;
 };
 
 extern DoorSession Session;
@@ -49,6 +53,9 @@ void ConsoleWriteLn(std::string_view text);
 // Two BELs, the message and a line end, then the end with exit code 0.
 [[noreturn]] void StartUpFailure(std::string_view message);
 std::string UpperCaseText(std::string_view text);
+// A caller's name as the door keeps it: every control byte (below 32, and
+// 127) becomes a blank, so the name cannot act on a terminal it is shown on.
+std::string CleanName(std::string_view name);
 // Free-format number read: skips blanks/tabs; false when the run is not a
 // whole number with an optional sign, or one that does not fit 32 bits
 // signed. An empty text reads as 0.

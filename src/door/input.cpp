@@ -89,7 +89,10 @@ uint8_t ReadLocalKey() {
     auto& kb = platform::TheKeyboard();
     uint8_t k = kb.ReadKey();
     if (k != 0) return k;
-    SysopCommand(kb.ReadKey());
+    // An extended key is a sysop command only on the sysop's console;
+    // elsewhere it is discarded.
+    uint8_t code = kb.ReadKey();
+    if (Session.SysopConsole) SysopCommand(code);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "door/line_open.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/com.h"
@@ -32,6 +33,15 @@ bool ParseHandle(std::string_view text, int& fd) {
     return true;
 }
 
+// The serial device at path is the terminal on standard input (a host
+// that hands over the caller's own terminal as the comm handle).
+bool IsStandardInputTerminal(const std::string& path) {
+    struct stat device {
+    }, input{};
+    if (::stat(path.c_str(), &device) != 0 || ::fstat(0, &input) != 0) return false;
+    return S_ISCHR(device.st_mode) && S_ISCHR(input.st_mode) && device.st_rdev == input.st_rdev;
+}
+
 LineChoice Unusable(std::string why) {
     LineChoice c;
     c.Kind = LineKind::Unusable;
@@ -61,7 +71,7 @@ void LeaveTerminalToCaller() {
     }
     platform::TheKeyboard().Suspend();
     platform::SetKeyboard(nullptr);
-    platform::SetConsoleEcho(nullptr);
+    platform::ConsoleToSysopLog();
 }
 } // namespace
 
@@ -116,14 +126,14 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
     return c;
 }
 
-void OpenCallerLine() {
+LineChoice OpenCallerLine() {
     const char* setting = std::getenv("PIPSTACK_LINE");
     LineChoice c = ChooseCallerLine(Session, setting ? setting : "");
     switch (c.Kind) {
     case LineKind::Local:
         // The driver's state only; no device is opened for a local caller.
         ComOpen(Session.ComPort);
-        return;
+        return c;
     case LineKind::Unusable: StartUpFailure(c.Why);
     case LineKind::Serial:
         if (!gSerial.Open(c.Path))
@@ -131,15 +141,16 @@ void OpenCallerLine() {
                            std::to_string(DriverPort()) + " (" + c.Path + ")!");
         ComAttachDevice(&gSerial);
         ComOpen(DriverPort());
-        return;
+        return c;
     case LineKind::Telnet:
         if (!gTelnet.Open(c.Fd))
             StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
                            " is not an open socket!");
         MakeRemote();
+        if (LineIsStandardOutput(c)) platform::ConsoleToSysopLog();
         ComAttachDevice(&gTelnet);
         ComOpen(DriverPort());
-        return;
+        return c;
     case LineKind::Stdio:
         if (!platform::StdioLine::Usable(0, 1))
             StartUpFailure("\xfe ERROR: No standard input and output for the caller's line!");
@@ -148,6 +159,27 @@ void OpenCallerLine() {
         MakeRemote();
         ComAttachDevice(&gStdio);
         ComOpen(DriverPort());
-        return;
+        return c;
+    }
+    return c;
+}
+
+bool LineIsStandardOutput(const LineChoice& line) {
+    if (line.Kind == LineKind::Stdio) return true;
+    if (line.Kind != LineKind::Telnet) return false;
+    struct stat socket {
+    }, output{};
+    return ::fstat(line.Fd, &socket) == 0 && ::fstat(1, &output) == 0 &&
+           socket.st_dev == output.st_dev && socket.st_ino == output.st_ino;
+}
+
+bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool keyboardPresent,
+                     std::string_view sysopSetting) {
+    if (session.LocalLogon) return true;
+    switch (line.Kind) {
+    case LineKind::Serial: return keyboardPresent && !IsStandardInputTerminal(line.Path);
+    case LineKind::Telnet: return keyboardPresent;
+    case LineKind::Local: return keyboardPresent && sysopSetting == "1";
+    default: return false; // on standard input and output the terminal is the caller's
     }
 }

@@ -34,5 +34,22 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
 // Opens the caller's line for a remote caller (ComOpen on the chosen
 // device). For a local caller no device is opened. When a remote caller's
 // line cannot be opened the sysop is told on the local screen and the
-// program ends with exit code 0, with nothing touched.
-void OpenCallerLine();
+// program ends with exit code 0, with nothing touched. Returns the line
+// chosen.
+LineChoice OpenCallerLine();
+
+// True when the line is the door's standard output: standard input and
+// output, or a socket that is standard output too (inetd, socat nofork).
+// The console is then the caller's, and the sysop's messages go to the
+// host's log.
+bool LineIsStandardOutput(const LineChoice& line);
+
+// True when the local console is the sysop's, for a session on the given
+// line: a local logon; a remote caller on a line of its own
+// (a serial device other than the terminal on standard input, or a
+// socket) while a local keyboard is there; or, for a caller the drop file
+// calls local, when the sysop claims the console (PIPSTACK_SYSOP_CONSOLE
+// is "1"). A host may run the door on the caller's own terminal and still
+// write a local drop file, so that console is not taken for the sysop's.
+bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool keyboardPresent,
+                     std::string_view sysopSetting);

@@ -211,7 +211,15 @@ int DoorBackground() {
 }
 
 void DoorClearScreen() {
-    DoorPrint(Session.AnsiEnabled ? "\x1b[2J" : "\f");
+    if (Session.AnsiEnabled) {
+        DoorPrint("\x1b[2J");
+        // ANSI-BBS terminals home the cursor on ESC[2J; VT-class ones
+        // (xterm, PuTTY) leave it where it was, so it is sent home. The
+        // local screen is homed by the clear already.
+        SendRemote("\x1b[H");
+    } else {
+        DoorPrint("\f");
+    }
     DrawStatusLine(false);
 }
 

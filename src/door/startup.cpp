@@ -74,6 +74,13 @@ std::string UpperCaseText(std::string_view text) {
     return s;
 }
 
+std::string CleanName(std::string_view name) {
+    std::string s(name);
+    for (char& c : s)
+        if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
+    return s;
+}
+
 bool ReadFreeNumber(std::string_view line, int32_t& value) {
     TextReader r{std::string(line)};
     return r.ReadNumber(value);
@@ -97,11 +104,21 @@ void LocalLogon() {
             ConsoleWriteLn("");
             EndProgram(0);
         }
-        Session.UserName = name;
+        Session.UserName = CleanName(name);
     } while (Session.UserName.empty());
 }
 
+const char* LineSetting() {
+    const char* line = std::getenv("PIPSTACK_LINE");
+    return line ? line : "";
+}
+
 void ReadConfiguration(const std::vector<std::string>& args) {
+    // A caller on standard input and output must not see the sysop's
+    // messages: they go to the host's log instead.
+    bool localLogon = args.size() >= 2 && UpperCaseText(args[1]) == "/L";
+    if (!localLogon && LineIsStandardOutput(ChooseCallerLine(DoorSession{}, LineSetting())))
+        platform::ConsoleToSysopLog();
     if (args.empty()) StartUpFailure("\xfe ERROR: Config file name not specified on command line!");
     const std::string& name = args[0];
     std::string content;
@@ -124,12 +141,15 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     std::string type = UpperCaseText(bbsType);
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
+    Session.UserName = CleanName(Session.UserName);
+    // The drop file may have put the caller on standard output.
+    bool callerOnStdout = LineIsStandardOutput(ChooseCallerLine(Session, LineSetting()));
+    if (callerOnStdout) platform::ConsoleToSysopLog();
     if (Session.LockedRate != 0) {
         std::string text = "\xfe Serial port locked at: " + std::to_string(Session.LockedRate);
         // On standard input and output the console is the caller's: the
         // note stays on the sysop's local screen.
-        const char* line = std::getenv("PIPSTACK_LINE");
-        if (ChooseCallerLine(Session, line ? line : "").Kind == LineKind::Stdio)
+        if (callerOnStdout)
             LocalWriteLn(text);
         else
             ConsoleWriteLn(text);
@@ -145,7 +165,10 @@ void DoorStartUp(const std::vector<std::string>& args) {
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
         Session.NonstandardIrq = static_cast<int16_t>(irq);
     }
-    OpenCallerLine();
+    LineChoice line = OpenCallerLine();
+    const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
+    Session.SysopConsole =
+        ConsoleIsSysops(Session, line, platform::TheKeyboard().Present(), claim ? claim : "");
     ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
     platform::DateTime t = platform::TheClock().Now();
     Session.StartHour = static_cast<uint16_t>(t.Hour);

@@ -28,6 +28,9 @@ std::string RightAligned(int value, int width) {
 } // namespace
 
 void DrawStatusLine(bool clear) {
+    // Only the sysop's console shows it; a console that may be the
+    // caller's keeps rows 24 and 25 blank.
+    if (!Session.SysopConsole) return;
     auto& scr = platform::TheScreen();
     HideCursor();
     int col = scr.WhereX(), row = scr.WhereY();

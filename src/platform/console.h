@@ -11,6 +11,12 @@ using ConsoleEcho = void (*)(std::string_view cp437);
 void SetConsoleEcho(ConsoleEcho echo);
 void EchoConsole(std::string_view cp437);
 
+// The sysop's log for when standard output is the caller's: standard
+// error, unless that is the caller's line as well. Installed by the
+// platform; ConsoleToSysopLog sends console text there from then on.
+void SetSysopLog(ConsoleEcho log);
+void ConsoleToSysopLog();
+
 // Set from a signal handler (SIGTERM, SIGHUP, SIGINT); the key wait ends
 // the program when it sees it.
 bool StopRequested();

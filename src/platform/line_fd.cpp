@@ -33,11 +33,4 @@ void WaitWritable(int fd, int ms) {
     ::poll(&p, 1, ms);
 }
 
-int SetNonBlocking(int fd) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return -1;
-    if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    return flags;
-}
-
 } // namespace platform::linefd

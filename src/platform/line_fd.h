@@ -17,7 +17,5 @@ int WriteNow(int fd, const uint8_t* buf, std::size_t n);
 bool HungUp(int fd);
 // Blocks until the descriptor is writable, hung up, or ms have passed.
 void WaitWritable(int fd, int ms);
-// Turns O_NONBLOCK on and returns the flags found, or -1.
-int SetNonBlocking(int fd);
 
 } // namespace platform::linefd

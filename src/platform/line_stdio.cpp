@@ -1,15 +1,40 @@
 #include "platform/line_stdio.h"
 
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/line_fd.h"
+#include "platform/line_telnet.h"
 
 namespace platform {
 
+namespace {
+// The descriptors are shared with the host (and, after a kill, left to
+// it), so their file status flags are never changed: no O_NONBLOCK. Each
+// read and write first asks poll whether it can go ahead at once.
+short Ready(int fd, short events) {
+    pollfd p{fd, events, 0};
+    if (::poll(&p, 1, 0) <= 0) return 0;
+    return p.revents;
+}
+
+// What one write may hand a terminal or pipe that poll called writable
+// without waiting: a pipe then has room for PIPE_BUF bytes, a terminal
+// for a short piece.
+std::size_t WritablePiece(int fd, std::size_t n) {
+    std::size_t most = ::isatty(fd) ? 256 : PIPE_BUF;
+    return n < most ? n : most;
+}
+} // namespace
+
 void StdioLine::Take(Saved& s, int fd) {
     s.fd = fd;
-    s.flags = linefd::SetNonBlocking(fd);
+    s.socket = IsSocket(fd);
     s.tty = ::isatty(fd) && ::tcgetattr(fd, &s.mode) == 0;
     if (s.tty) {
         termios raw = s.mode;
@@ -24,7 +49,6 @@ void StdioLine::Take(Saved& s, int fd) {
 void StdioLine::GiveBack(const Saved& s) {
     if (s.fd < 0) return;
     if (s.tty) ::tcsetattr(s.fd, TCSANOW, &s.mode);
-    if (s.flags >= 0) ::fcntl(s.fd, F_SETFL, s.flags);
 }
 
 bool StdioLine::Usable(int in, int out) {
@@ -45,7 +69,21 @@ bool StdioLine::Open(int in, int out) {
 
 int StdioLine::Read(uint8_t* buf, std::size_t max) {
     if (in_ < 0 || gone_) return -1;
-    int n = linefd::ReadNow(in_, buf, max);
+    int n = 0;
+    if (savedIn_.socket) {
+        ssize_t r = ::recv(in_, buf, max, MSG_DONTWAIT);
+        n = r > 0 ? static_cast<int>(r)
+            : r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0
+                                                                                   : -1;
+    } else if (Ready(in_, POLLIN) != 0) {
+        // What is there; with nothing there poll reported the end (end of
+        // file or a hang-up), which read sees at once too.
+        int waiting = 0;
+        if (::ioctl(in_, FIONREAD, &waiting) == 0 && waiting > 0 &&
+            static_cast<std::size_t>(waiting) < max)
+            max = static_cast<std::size_t>(waiting);
+        n = linefd::ReadNow(in_, buf, max);
+    }
     if (n < 0) gone_ = true;
     if (n > 0) n = static_cast<int>(fold_.Filter(buf, static_cast<std::size_t>(n)));
     return n;
@@ -53,7 +91,15 @@ int StdioLine::Read(uint8_t* buf, std::size_t max) {
 
 int StdioLine::Write(const uint8_t* buf, std::size_t n) {
     if (out_ < 0) return -1;
-    return linefd::WriteNow(out_, buf, n);
+    if (savedOut_.socket) {
+        ssize_t w = ::send(out_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (w >= 0) return static_cast<int>(w);
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+    }
+    short ready = Ready(out_, POLLOUT);
+    if (ready & (POLLERR | POLLNVAL)) return -1;
+    if (!(ready & POLLOUT)) return 0;
+    return linefd::WriteNow(out_, buf, WritablePiece(out_, n));
 }
 
 void StdioLine::WaitWritable(int ms) {

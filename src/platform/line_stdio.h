@@ -10,9 +10,10 @@ namespace platform {
 
 class StdioLine : public LineDevice {
   public:
-    // Takes descriptors in (normally 0) and out (normally 1): makes them
-    // non-blocking and, where they are terminals, raw. Close gives both
-    // back as they were found.
+    // Takes descriptors in (normally 0) and out (normally 1): where they
+    // are terminals, makes them raw; their file status flags are left as
+    // they are (reads and writes wait with poll). Close gives both back as
+    // they were found.
     bool Open(int in = 0, int out = 1);
     // True when both descriptors are open.
     static bool Usable(int in, int out);
@@ -30,7 +31,7 @@ class StdioLine : public LineDevice {
   private:
     struct Saved {
         int fd = -1;
-        int flags = -1;
+        bool socket = false;
         bool tty = false;
         termios mode{};
     };

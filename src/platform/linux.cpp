@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/door.h"
@@ -69,6 +72,22 @@ void EchoToStdout(std::string_view cp437) {
     WriteAllFd(1, ConsoleText(cp437, true));
 }
 
+bool SameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Console text for the host's log when the caller is on standard input
+// and output: standard error, as plain UTF-8 lines without bells. When
+// standard error is the caller's terminal, pipe or socket as well (a host
+// that hands all three over), it is left alone.
+void EchoToStderr(std::string_view cp437) {
+    if (SameFile(2, 1) || SameFile(2, 0)) return;
+    WriteAllFd(2, ConsoleText(cp437, false));
+}
+
 // What is typed at the local logon goes to the local screen and the
 // console, like the prompt before it.
 void EchoTyped(std::string_view cp437) {
@@ -105,6 +124,30 @@ class StreamKeyboard : public Keyboard {
     }
 };
 StreamKeyboard gStreamKeyboard;
+
+// For end-to-end tests: when PIPSTACK_SCREEN_DUMP names a file, the
+// local screen's characters are written there whenever it changed and the
+// door flushes it (before every wait): 25 lines of 80 code page 437
+// bytes. Written aside and renamed, so a reader never sees half a screen.
+std::string gDumpPath;
+uint64_t gDumpedGeneration = ~uint64_t{0};
+
+void DumpScreen(const LocalScreen& screen) {
+    if (screen.Generation() == gDumpedGeneration) return;
+    gDumpedGeneration = screen.Generation();
+    std::string text;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int col = 1; col <= ScreenCols; ++col)
+            text += static_cast<char>(screen.CharAt(col, row));
+        text += '\n';
+    }
+    std::string aside = gDumpPath + ".new";
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    WriteAllFd(fd, text);
+    ::close(fd);
+    ::rename(aside.c_str(), gDumpPath.c_str());
+}
 
 void RestoreFromSignal() {
     if (TerminalView* v = gView) v->RestoreFromSignal();
@@ -166,6 +209,11 @@ void InstallLinuxPlatform() {
         }
     }
     SetConsoleEcho(EchoToStdout);
+    SetSysopLog(EchoToStderr);
+    if (const char* dump = std::getenv("PIPSTACK_SCREEN_DUMP"); dump && *dump) {
+        gDumpPath = dump;
+        SetScreenWatcher(DumpScreen);
+    }
 
     Handle(SIGTERM, OnStopSignal);
     Handle(SIGHUP, OnStopSignal);

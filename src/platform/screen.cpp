@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 LocalScreen gScreen;
 ScreenView* gView = nullptr;
+ScreenWatcher gWatcher = nullptr;
 
 int Offset(int col, int row) {
     return (row - 1) * ScreenCols * 2 + (col - 1) * 2;
@@ -143,6 +144,10 @@ void SetView(ScreenView* view) {
 }
 void FlushView() {
     if (gView) gView->Flush(gScreen);
+    if (gWatcher) gWatcher(gScreen);
+}
+void SetScreenWatcher(ScreenWatcher watcher) {
+    gWatcher = watcher;
 }
 
 } // namespace platform

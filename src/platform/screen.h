@@ -92,7 +92,11 @@ class ScreenView {
 // The attached view, or nullptr when standard output is not a terminal.
 ScreenView* TheView();
 void SetView(ScreenView* view);
-// Flushes the attached view, if any.
+// Flushes the attached view, if any, and tells the watcher.
 void FlushView();
+// Called with the screen at every flush (tests: see PIPSTACK_SCREEN_DUMP
+// in linux.cpp). Null: none.
+using ScreenWatcher = void (*)(const LocalScreen& screen);
+void SetScreenWatcher(ScreenWatcher watcher);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // The drop-file readers, read in process from files written into the
 // test's own directory: one sample per format, changed line by line.
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -396,7 +397,11 @@ TEST_P(DropFileTest, FillsTheSession) {
     if (c.StartUp) {
         std::string cfg = std::string(c.BbsType) + "\r\ndrop\r\n";
         dropfixture::WriteFile("pipstack.cfg", cfg);
-        ASSERT_EQ(RunUntilEnd([] { DoorStartUp({"pipstack.cfg"}); }), -1);
+        // The sysop says the console is theirs, so the status line shows.
+        ::setenv("PIPSTACK_SYSOP_CONSOLE", "1", 1);
+        int end = RunUntilEnd([] { DoorStartUp({"pipstack.cfg"}); });
+        ::unsetenv("PIPSTACK_SYSOP_CONSOLE");
+        ASSERT_EQ(end, -1);
         // The caller's name and level from the file on the status line.
         EXPECT_EQ(Text(2, 24, static_cast<int>(c.Want.Name.size())), c.Want.Name);
         std::string level = "Security Level: " + std::to_string(c.Want.Security) + " ";

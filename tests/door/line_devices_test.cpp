@@ -188,19 +188,38 @@ TEST(TelnetLineTest, OnlyAnOpenSocketIsTaken) {
     EXPECT_FALSE(platform::IsSocket(p[0]));
 }
 
-TEST(StdioLineTest, PipesEndOfInputIsAHangUpAndFlagsAreGivenBack) {
+// The host's descriptors are shared (and stay the host's after a kill -9),
+// so their flags are never touched: no O_NONBLOCK, and still no read or
+// write waits.
+TEST(StdioLineTest, PipesEndOfInputIsAHangUpAndFlagsAreLeftAlone) {
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
     platform::StdioLine line;
     ASSERT_TRUE(line.Open(in[0], out[1]));
-    EXPECT_NE(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(::fcntl(out[1], F_GETFL) & O_NONBLOCK, 0);
     uint8_t b;
     EXPECT_EQ(line.Read(&b, 1), 0); // nothing yet, and no wait
+    ASSERT_EQ(::write(in[1], "hi", 2), 2);
+    uint8_t buf[64];
+    EXPECT_EQ(line.Read(buf, sizeof buf), 2); // what is there, no wait for more
     ASSERT_EQ(::write(in[1], "hi", 2), 2);
     EXPECT_EQ(DeviceRead(line, 2), "hi");
     WriteAll(line, "there");
     EXPECT_EQ(ReadFor(out[0]), "there");
+    // A full pipe takes nothing, and the write does not wait for room.
+    std::string block(4096, 'x');
+    std::size_t taken = 0;
+    for (int i = 0; i < 1000; ++i) {
+        int w = line.Write(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+        ASSERT_GE(w, 0);
+        if (w == 0) break;
+        taken += static_cast<std::size_t>(w);
+    }
+    EXPECT_GT(taken, 0u);
+    EXPECT_EQ(line.Write(reinterpret_cast<const uint8_t*>(block.data()), block.size()), 0);
+    EXPECT_EQ(ReadFor(out[0], 100).size(), taken);
     EXPECT_TRUE(line.Carrier());
     ::close(in[1]);
     EXPECT_FALSE(line.Carrier());
@@ -235,6 +254,27 @@ TEST(StdioLineTest, EnterAsCrLfOrCrNulIsOneCr) {
         ::close(fd);
 }
 
+// A socket as standard input and output (inetd): the same, by recv and
+// send that do not wait.
+TEST(StdioLineTest, SocketFlagsAreLeftAlone) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    platform::StdioLine line;
+    ASSERT_TRUE(line.Open(sv[0], sv[0]));
+    EXPECT_EQ(::fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), 0);
+    ASSERT_EQ(::write(sv[1], "key", 3), 3);
+    EXPECT_EQ(DeviceRead(line, 3), "key");
+    WriteAll(line, "screen");
+    EXPECT_EQ(ReadFor(sv[1]), "screen");
+    ::close(sv[1]);
+    EXPECT_EQ(DeviceRead(line, 1), "");
+    EXPECT_FALSE(line.Carrier());
+    line.Close();
+    ::close(sv[0]);
+}
+
 TEST(StdioLineTest, TerminalIsRawWhileInUseAndGivenBackAsFound) {
     Pty pty;
     termios before{};
@@ -246,6 +286,9 @@ TEST(StdioLineTest, TerminalIsRawWhileInUseAndGivenBackAsFound) {
     ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(::fcntl(pty.slave, F_GETFL) & O_NONBLOCK, 0);
+    uint8_t b;
+    EXPECT_EQ(line.Read(&b, 1), 0); // nothing yet, and no wait
     ASSERT_EQ(::write(pty.master, "k\r", 2), 2);
     EXPECT_EQ(DeviceRead(line, 2), "k\r"); // no line editing, no echo
     EXPECT_EQ(ReadFor(pty.master, 100), "");

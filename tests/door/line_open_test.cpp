@@ -84,6 +84,59 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
         ::close(fd);
 }
 
+TEST(ConsoleIsSysopsTest, OnlyAConsoleKnownToBeTheSysops) {
+    struct Case {
+        const char* name;
+        bool localLogon;
+        LineKind kind;
+        bool keyboard;
+        const char* claim;
+        bool sysops;
+    };
+    const Case cases[] = {
+        {"local logon", true, LineKind::Local, true, "", true},
+        {"local logon without a terminal", true, LineKind::Local, false, "", true},
+        {"local drop file", false, LineKind::Local, true, "", false},
+        {"local drop file, claimed", false, LineKind::Local, true, "1", true},
+        {"local drop file, other claim", false, LineKind::Local, true, "yes", false},
+        {"local drop file, claimed, no terminal", false, LineKind::Local, false, "1", false},
+        {"serial caller", false, LineKind::Serial, true, "", true},
+        {"serial caller, no terminal", false, LineKind::Serial, false, "", false},
+        {"socket caller", false, LineKind::Telnet, true, "", true},
+        {"socket caller, no terminal", false, LineKind::Telnet, false, "1", false},
+        {"caller on standard output", false, LineKind::Stdio, false, "", false},
+        {"caller on standard output, claimed", false, LineKind::Stdio, false, "1", false},
+    };
+    for (const Case& c : cases) {
+        DoorSession s;
+        s.LocalLogon = c.localLogon;
+        LineChoice line;
+        line.Kind = c.kind;
+        line.Path = "/nonexistent/ttyS9";
+        EXPECT_EQ(ConsoleIsSysops(s, line, c.keyboard, c.claim), c.sysops) << c.name;
+    }
+}
+
+// A serial device that is the terminal on standard input is the caller's
+// own terminal, not a line of its own.
+TEST(ConsoleIsSysopsTest, ASerialLineOnStandardInputIsNoLineOfItsOwn) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    LineChoice line;
+    line.Kind = LineKind::Serial;
+    line.Path = ::ttyname(slave);
+    DoorSession s;
+    int savedIn = ::dup(0);
+    ::dup2(slave, 0);
+    bool onInput = ConsoleIsSysops(s, line, true, "");
+    ::dup2(savedIn, 0);
+    ::close(savedIn);
+    EXPECT_FALSE(onInput);
+    EXPECT_TRUE(ConsoleIsSysops(s, line, true, ""));
+    ::close(master);
+    ::close(slave);
+}
+
 class OpenCallerLineTest : public DoorTest {
   protected:
     void TearDown() override {

@@ -49,6 +49,20 @@ TEST_F(OutputTest, WithoutAnsiColourAndGotoSendNothingAndClearIsFormFeed) {
     EXPECT_EQ(line.output, "\f");
 }
 
+// Terminals that do not home the cursor on ESC[2J (xterm, PuTTY) are sent
+// ESC[H after it; the local screen is cleared and homed as before.
+TEST_F(OutputTest, ClearScreenHomesTheCallersCursor) {
+    StartRemote();
+    DoorGotoXY(30, 12);
+    DoorPrint("junk");
+    line.output.clear();
+    DoorClearScreen();
+    EXPECT_EQ(line.output, "\x1b[2J\x1b[H");
+    EXPECT_EQ(Row(12), std::string(80, ' '));
+    EXPECT_EQ(platform::TheScreen().WhereX(), 1);
+    EXPECT_EQ(platform::TheScreen().WhereY(), 1);
+}
+
 TEST_F(OutputTest, GotoSendsRowFirst) {
     StartRemote();
     line.output.clear();

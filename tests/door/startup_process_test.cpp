@@ -131,4 +131,57 @@ TEST_F(StartUpProcessTest, LockedRateIsAnnouncedToTheSysopOnly) {
     EXPECT_EQ(stdio.Output.find("locked"), std::string::npos);
 }
 
+// With the caller on standard input and output, whatever is meant for the
+// sysop goes to standard error (the host's log), never to the caller.
+TEST_F(StartUpProcessTest, OnStandardOutputSysopMessagesGoToStandardError) {
+    WriteFile("gap.cfg", "GAP\r\nnodrop\r\n\r\n\r\n0\r\n");
+    WriteFile("door32.cfg", "DOOR32\r\n.\r\n\r\n\r\n0\r\n");
+    // Comm type 2 on handle 0, which is no socket: standard input and output.
+    WriteFile("DOOR32.SYS",
+              "2\r\n0\r\n38400\r\nHost\r\n1\r\nJane Caller\r\nJane\r\n10\r\n30\r\n1\r\n1\r\n");
+    struct Case {
+        const char* setting;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"stdio", {}, kMark + " ERROR: Config file name not specified on command line!"},
+        {"stdio", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
+        {"stdio", {"gap.cfg"}, kMark + " ERROR: NODROP\\DOOR.SYS not found!"},
+        {nullptr, {"door32.cfg", "16"}, kMark + " ERROR: Invalid Nonstandard IRQ!"},
+        // A caller's connection on standard output (inetd): the same.
+        {"fd:1", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
+    };
+    for (const auto& c : cases) {
+        if (c.setting) setenv("PIPSTACK_LINE", c.setting, 1);
+        auto r = fake::RunPipstack(c.args, dir, "", 0, 10000, false, true);
+        unsetenv("PIPSTACK_LINE");
+        EXPECT_EQ(r.ExitCode, 0) << c.message;
+        EXPECT_EQ(r.Output, "") << c.message;
+        EXPECT_EQ(r.Errors, c.message + "\n");
+    }
+    // Standard error on the caller's own pipe as well: nothing is written.
+    setenv("PIPSTACK_LINE", "stdio", 1);
+    auto shared = fake::RunPipstack({"missing.cfg"}, dir);
+    unsetenv("PIPSTACK_LINE");
+    EXPECT_EQ(shared.ExitCode, 0);
+    EXPECT_EQ(shared.Output, "");
+}
+
+// A fatal file error on standard output: named in the host's log, with
+// its DOS error number as the exit code.
+TEST_F(StartUpProcessTest, OnStandardOutputARuntimeErrorGoesToStandardError) {
+    WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n0\r\n");
+    WriteFile("DOOR.SYS", DoorSys("COM1:", "38400"));
+    WriteFile("data", "a file where the data directory belongs");
+    setenv("PIPSTACK_LINE", "stdio", 1);
+    auto r = fake::RunPipstack({"door.cfg"}, dir, "", 0, 10000, true, true);
+    unsetenv("PIPSTACK_LINE");
+    ASSERT_EQ(r.Errors.rfind("\nRuntime error ", 0), 0u) << r.Errors;
+    int code = std::atoi(r.Errors.c_str() + 15);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(r.ExitCode, code);
+    EXPECT_EQ(r.Output.find("Runtime error"), std::string::npos);
+}
+
 } // namespace

@@ -85,4 +85,23 @@ TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
     EXPECT_EQ(Session.NonstandardIrq, 0);
 }
 
+// A name is shown to other callers and the sysop: its control bytes
+// (here a terminal title sequence, ESC ] 0 ; ... BEL) become blanks,
+// from a drop file and from the local logon alike.
+TEST_F(StartUpTest, ControlBytesInANameBecomeBlanks) {
+    const std::string name = "Eve\x1b]0;pwned\x07 \x7f\x1f!";
+    const std::string clean = "Eve ]0;pwned    !";
+    WriteConfig("DOOR32\r\n.\r\n");
+    std::ofstream("DOOR32.SYS", std::ios::binary)
+        << "0\r\n0\r\n0\r\nHost\r\n1\r\n" + name + "\r\nEve\r\n10\r\n30\r\n1\r\n1\r\n";
+    DoorStartUp({"door.cfg"});
+    EXPECT_EQ(Session.UserName, clean);
+
+    ResetDoorState();
+    keys.Type(name + "\r");
+    DoorStartUp({"door.cfg", "/L"});
+    EXPECT_EQ(Session.UserName, clean);
+    EXPECT_EQ(Text(2, 24, 17), clean);
+}
+
 } // namespace

@@ -64,14 +64,25 @@ class AnsiBbsStream(pyte.Stream):
     events = pyte.Stream.events | {"form_feed"}
 
 
+class VtStream(pyte.Stream):
+    """A VT-class terminal as xterm, PuTTY or a terminal's telnet client:
+    ESC[2J clears without moving the cursor and a form feed is a line feed;
+    ESC[s and ESC[u save and restore the cursor, as xterm does."""
+    csi = dict(pyte.Stream.csi, s="save_cursor", u="restore_cursor")
+
+
 class Terminal:
     """The caller's terminal on one end of the line."""
 
-    def __init__(self, fd, telnet=False):
+    def __init__(self, fd, telnet=False, vt=False):
         self.fd = fd
         self.telnet = telnet
-        self.screen = AnsiBbsScreen(80, 25)
-        self.stream = AnsiBbsStream(self.screen)
+        if vt:
+            self.screen = pyte.Screen(80, 25)
+            self.stream = VtStream(self.screen)
+        else:
+            self.screen = AnsiBbsScreen(80, 25)
+            self.stream = AnsiBbsStream(self.screen)
         self.screen.write_process_input = self._answer
         self.received = bytearray()
         self.closed = False
@@ -211,11 +222,14 @@ class Door:
         self.final_state = ""
         self.console = os.path.join(self.dir, "console.txt")
 
-    def start(self, env_line=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=()):
+    def start(self, env_line=None, stdin=subprocess.DEVNULL, stdout=None, pass_fds=(),
+              extra_env=None):
         env = dict(os.environ)
         env.pop("PIPSTACK_LINE", None)
+        env.pop("PIPSTACK_SCREEN_DUMP", None)
         if env_line is not None:
             env["PIPSTACK_LINE"] = env_line
+        env.update(extra_env or {})
         out = stdout if stdout is not None else open(self.console, "wb")
         self.proc = subprocess.Popen([self.binary, "door.cfg"], cwd=self.dir, env=env,
                                      stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
@@ -332,17 +346,24 @@ def check_game_screen(t):
     t.expect_at(7, 13, "#1", fg="white", bg="red", bold=True)
 
 
-def play_visit(t, door, keys_wrap=None, log=None):
+def play_visit(t, door, keys_wrap=None, log=None, hook=None):
     """A whole visit: title, main menu, one game played to its end, the
-    closing menu and the closing screen. Returns the door's exit code."""
+    closing menu and the closing screen. Returns the door's exit code.
+    hook, when given, is called with "title", "main menu", "deal" and
+    "closing menu" the first time each is shown, before its key is sent."""
     log = log or (lambda *_: None)
+    hook = hook or (lambda *_: None)
     t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
     check(t.find("by Larkspire Software") or t.find("v1.0"), "no title screen\n" + t.dump())
+    hook("title")
     played = False
     decided = False
     forfeit = False
     moves = 0
     rolls = 0
+
+
+    bets = 0
     deadline = time.monotonic() + 100
     while time.monotonic() < deadline:
         t.wait_for(lambda: at_pause(t) or prompt_is(
@@ -355,6 +376,9 @@ def play_visit(t, door, keys_wrap=None, log=None):
             log("pause")
             press(t, " ", keys_wrap)
         elif before.endswith("max :"):
+            if not bets:
+                hook("deal")  # the dice are dealt before the bet is asked
+            bets += 1
             log("bet")
             check_game_screen(t)
             press(t, "10\r", keys_wrap)
@@ -386,12 +410,14 @@ def play_visit(t, door, keys_wrap=None, log=None):
         elif before.endswith("»"):
             screen_text = "\n".join(t.screen.display)
             if "Play Pipstack" in screen_text and not played:
+                hook("main menu")
                 log("main menu: play")
                 played = True
                 press(t, "p", keys_wrap)
             elif "Play Pipstack" in screen_text:
                 press(t, "q", keys_wrap)
             else:
+                hook("closing menu")
                 log("closing menu: quit")
                 press(t, "q", keys_wrap)
                 break
@@ -638,6 +664,89 @@ def scenario_stdio_crlf_visit(binary):
                  keys_wrap=enter_as_telnet_sends_it)
 
 
+def local_screen_rows(path):
+    """Rows 1 to 23 of the door's local screen as it last dumped it."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    rows = data.split(b"\n")
+    if len(rows) < 25:
+        return None
+    return [rows[i].replace(b"\x00", b" ").decode("cp437") for i in range(23)]
+
+
+def compare_with_local(t, dump, what, timeout=5.0):
+    """The caller's screen shows what the door's local screen shows, cell for
+    cell (characters, rows 1 to 23)."""
+    end = time.monotonic() + timeout
+    while True:
+        local = local_screen_rows(dump)
+        caller = t.screen.display[:23]
+        if local == caller:
+            trace("same screen:", what)
+            return
+        if time.monotonic() > end:
+            break
+        t.pump(0.1)
+    diff = []
+    for i in range(23):
+        have = caller[i]
+        want = local[i] if local else "(no dump)"
+        if have != want:
+            diff.append("row %2d local  |%s|\n       caller |%s|" % (i + 1, want, have))
+    raise Failure("%s: the caller's screen differs from the local screen:\n%s\n%s"
+                  % (what, "\n".join(diff), t.dump()))
+
+
+def scenario_vt_screens(binary):
+    """A VT-class caller (ESC[2J does not home the cursor) sees every screen
+    as the door's local screen shows it: the title, the main menu, the high
+    scores, Your Info, the game after a deal and the closing menu."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    dump = os.path.join(door.dir, "screen.txt")
+    try:
+        door.start(env_line=name, extra_env={"PIPSTACK_SCREEN_DUMP": dump})
+        t = Terminal(master, vt=True)
+        t.door_ended = lambda: door.proc.poll() is not None
+        seen = []
+
+        def pages(first_key, what):
+            """Presses first_key at the main menu and compares every page
+            until the main menu is back."""
+            t.send(first_key)
+            page = 0
+            while True:
+                t.wait_for(lambda: at_pause(t) or prompt_is(t, "»"), what, timeout=15,
+                           quiet=0.3)
+                if prompt_is(t, "»"):
+                    check(page > 0, "%s showed no page\n%s" % (what, t.dump()))
+                    return
+                page += 1
+                compare_with_local(t, dump, "%s, page %d" % (what, page))
+                mark = len(t.received)
+                t.send(b" ")
+                t.wait_for(lambda: len(t.received) > mark, "the next page", quiet=0)
+
+        def hook(kind):
+            compare_with_local(t, dump, kind)
+            seen.append(kind)
+            if kind == "main menu":
+                pages(b"h", "the high scores")
+                pages(b"y", "Your Info")
+                compare_with_local(t, dump, "the main menu again")
+
+        code = play_visit(t, door, log=trace, hook=hook)
+        check(code == 0, "exit code %r" % code)
+        check(seen == ["title", "main menu", "deal", "closing menu"], "screens seen: %r" % seen)
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
 SCENARIOS = {
     "serial_visit": scenario_serial_visit,
     "serial_xoff": scenario_serial_xoff,
@@ -648,6 +757,9 @@ SCENARIOS = {
     "door32_stdio_visit": scenario_door32_stdio_visit,
     "stdio_crlf_visit": scenario_stdio_crlf_visit,
     "telnet_hangup_while_dealing": scenario_telnet_hangup_while_dealing,
+
+
+    "vt_screens": scenario_vt_screens,
 }
 
 

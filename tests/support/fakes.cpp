@@ -177,6 +177,7 @@ void PrepareScreen() {
 void DoorTest::StartLocal(const std::string& name) {
     Session.UserName = name;
     Session.LocalLogon = true;
+    Session.SysopConsole = true;
     PrepareScreen();
 }
 
@@ -184,6 +185,7 @@ void DoorTest::StartRemote(const std::string& name, int32_t rate) {
     Session.UserName = name;
     Session.BaudRate = rate;
     Session.ComPort = 1;
+    Session.SysopConsole = true;
     ComAttachDevice(&line);
     ComOpen(1);
     ComSetParams(rate, 8, 0, 1);

@@ -11,19 +11,17 @@ namespace fake {
 
 ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
                           const std::string& stdinText, int termAfterMs, int timeoutMs,
-                          bool keepStdinOpen) {
-    int in[2], out[2];
+                          bool keepStdinOpen, bool separateErrors) {
+    int in[2], out[2], err[2] = {-1, -1};
     ProcessResult result;
-    if (pipe(in) != 0 || pipe(out) != 0) return result;
+    if (pipe(in) != 0 || pipe(out) != 0 || (separateErrors && pipe(err) != 0)) return result;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
+        dup2(separateErrors ? err[1] : out[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd > 2) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
         std::string bin = PIPSTACK_BINARY;
@@ -37,6 +35,7 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
     }
     close(in[0]);
     close(out[1]);
+    if (separateErrors) close(err[1]);
     if (!stdinText.empty()) {
         ssize_t w = write(in[1], stdinText.data(), stdinText.size());
         (void)w;
@@ -54,14 +53,20 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
             termSent = true;
         }
         if (elapsed >= timeoutMs) kill(pid, SIGKILL);
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 20) > 0) {
+        pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        if (poll(p, separateErrors ? 2 : 1, 20) > 0) {
             char buf[4096];
-            ssize_t r = read(out[0], buf, sizeof buf);
-            if (r > 0) {
-                result.Output.append(buf, static_cast<std::size_t>(r));
-                continue;
+            bool got = false;
+            for (int i = 0; i < 2; ++i) {
+                if (p[i].fd < 0 || !(p[i].revents & POLLIN)) continue;
+                ssize_t r = read(p[i].fd, buf, sizeof buf);
+                if (r > 0) {
+                    (i == 0 ? result.Output : result.Errors)
+                        .append(buf, static_cast<std::size_t>(r));
+                    got = true;
+                }
             }
+            if (got) continue;
         }
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
@@ -71,6 +76,11 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
     while ((r = read(out[0], buf, sizeof buf)) > 0)
         result.Output.append(buf, static_cast<std::size_t>(r));
     close(out[0]);
+    if (separateErrors) {
+        while ((r = read(err[0], buf, sizeof buf)) > 0)
+            result.Errors.append(buf, static_cast<std::size_t>(r));
+        close(err[0]);
+    }
     if (keepStdinOpen) close(in[1]);
     if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);

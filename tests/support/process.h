@@ -10,13 +10,17 @@ struct ProcessResult {
     int ExitCode = -1;  // exit status, or -1 when it did not exit normally
     int Signal = 0;     // the signal that killed it, if any
     std::string Output; // standard output and standard error together
+    std::string Errors; // standard error, when asked for apart
 };
 
 // Starts PIPSTACK_BINARY with args in directory dir, feeds stdinText and
 // closes standard input (unless keepStdinOpen), sends SIGTERM after
-// termAfterMs (0: never) and kills it after timeoutMs.
+// termAfterMs (0: never) and kills it after timeoutMs. With
+// separateErrors, standard error is collected apart in Errors and Output
+// holds standard output alone.
 ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
                           const std::string& stdinText = "", int termAfterMs = 0,
-                          int timeoutMs = 10000, bool keepStdinOpen = false);
+                          int timeoutMs = 10000, bool keepStdinOpen = false,
+                          bool separateErrors = false);
 
 } // namespace fake
