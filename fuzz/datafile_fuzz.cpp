@@ -4,11 +4,13 @@
 // rollover, the daily winner and the caller's daily check) and the writes
 // that follow. A load either works or ends with a run-time error; what is
 // written has the exact size of its record, and the lock is gone after.
-// The record codecs alone: a record read and written once reads and
-// writes back to the same bytes.
+// The record codecs alone: a record read and written again gives back
+// the bytes read (see CheckCodec).
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "flow/flow.h"
@@ -21,18 +23,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a record holds values whose bytes have more than one spelling:
+// Real48 numbers (an exponent byte of 0 is the value 0, whatever the other
+// five bytes hold) and a boolean byte (anything but 0 is true).
+struct Layout {
+    std::vector<int> reals;
+    int boolean = -1;
+};
+
+// A record read and written again gives back the bytes read, except that
+// a zero Real48 is written as six zero bytes and a true boolean as 1:
+// texts (with what follows them up to their capacity), whole numbers and
+// the reserved bytes stay exactly as they were.
 template <int Size, class Record>
 void CheckCodec(const std::string& bytes, void (*decode)(const uint8_t*, Record&),
-                void (*encode)(const Record&, uint8_t*), const char* what) {
+                void (*encode)(const Record&, uint8_t*), const Layout& layout, const char* what) {
     if (bytes.size() < static_cast<std::size_t>(Size)) return;
+    std::array<uint8_t, Size> want;
+    std::copy_n(bytes.begin(), Size, want.begin());
+    for (int at : layout.reals)
+        if (want[at] == 0) std::fill_n(want.begin() + at, 6, 0);
+    if (layout.boolean >= 0) want[layout.boolean] = want[layout.boolean] != 0;
     Record r;
     decode(reinterpret_cast<const uint8_t*>(bytes.data()), r);
-    uint8_t once[Size], twice[Size];
-    encode(r, once);
-    Record again;
-    decode(once, again);
-    encode(again, twice);
-    FUZZ_CHECK(std::equal(once, once + Size, twice), std::string(what) + " changes when read back");
+    std::array<uint8_t, Size> got;
+    encode(r, got.data());
+    for (int i = 0; i < Size; ++i)
+        FUZZ_CHECK(got[i] == want[i], std::string(what) + ": byte " + std::to_string(i) +
+                                          " written back as " + std::to_string(got[i]) +
+                                          ", read as " + std::to_string(want[i]));
+}
+
+Layout Every6(int from, int count) {
+    Layout l;
+    for (int k = 0; k < count; ++k)
+        l.reals.push_back(from + 6 * k);
+    return l;
 }
 
 struct DataFile {
@@ -67,13 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         contents[i] = i < 3 ? in.Field16() : in.Rest();
         if (present & (1 << i)) fuzz::WriteFile(kFiles[i].name, contents[i]);
     }
-    CheckCodec<StatsRecordSize, StatsRecord>(contents[0], DecodeStats, EncodeStats, "Stats.Dat");
+    static const Layout stats{{775, 1092, 1140, 1157}, 768};
+    CheckCodec<StatsRecordSize, StatsRecord>(contents[0], DecodeStats, EncodeStats, stats,
+                                             "Stats.Dat");
     CheckCodec<HighScoreTableSize, HighScoreTable>(contents[1], DecodeHighScores, EncodeHighScores,
-                                                   "HighScor.Dat");
-    CheckCodec<HallOfFameRecordSize, HallOfFameRecord>(contents[2], DecodeHallOfFame,
-                                                       EncodeHallOfFame, "HallFame.Dat");
+                                                   Every6(310, 10), "HighScor.Dat");
+    CheckCodec<HallOfFameRecordSize, HallOfFameRecord>(
+        contents[2], DecodeHallOfFame, EncodeHallOfFame, Every6(376, 12), "HallFame.Dat");
     CheckCodec<PlayerRecordSize, PlayerRecord>(contents[3], DecodePlayer, EncodePlayer,
-                                               "PIPSTACK.Dat");
+                                               Every6(33, 2), "PIPSTACK.Dat");
 
     fakes.keys.Type(" "); // past the title screen, should it wait
     int code = -1;
