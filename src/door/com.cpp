@@ -1,10 +1,12 @@
 #include "door/com.h"
 
 #include <algorithm>
+#include <string>
 
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/line.h"
 
 ComDriverState Com;
@@ -12,6 +14,7 @@ ComDriverState Com;
 namespace {
 platform::LineDevice* gDevice = nullptr;
 bool gLineGone = false;
+CallerCharset gCharset = CallerCharset::Cp437;
 
 struct PortEntry {
     uint16_t base;
@@ -38,7 +41,94 @@ void StoreReceived(uint8_t b) {
     Com.RxRing[Com.RxTail] = b;
     Com.RxTail = next;
 }
+
+// What a UTF-8 terminal sends, back to code page 437. A character may
+// come split over two reads, so the decoder keeps what it has of one.
+struct Utf8Decoder {
+    char32_t Code = 0;
+    char32_t Least = 0; // the smallest code its length may carry
+    int Need = 0;       // continuation bytes still to come
+
+    void Put(uint8_t b) {
+        if (Need > 0) {
+            if ((b & 0xC0) == 0x80) {
+                Code = (Code << 6) | (b & 0x3F);
+                if (--Need == 0) StoreCharacter();
+                return;
+            }
+            // The character was cut short: it is a blank, and this byte
+            // starts afresh.
+            Need = 0;
+            StoreReceived(' ');
+        }
+        if (b < 0x80) {
+            StoreReceived(b);
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            Start(b & 0x1F, 1, 0x80);
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            Start(b & 0x0F, 2, 0x800);
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            Start(b & 0x07, 3, 0x10000);
+        } else {
+            StoreReceived(' '); // a byte that starts no character
+        }
+    }
+    void Start(char32_t bits, int need, char32_t least) {
+        Code = bits;
+        Need = need;
+        Least = least;
+    }
+    // Only a glyph above 127 is taken: a character whose code page 437
+    // form is a control byte's glyph ("☺", "⌂") must not act as that
+    // control, and one the code page lacks is a blank.
+    void StoreCharacter() {
+        bool valid = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
+        uint8_t c = valid ? platform::Cp437FromUnicode(Code) : 0;
+        StoreReceived(c >= 0x80 ? c : ' ');
+    }
+};
+Utf8Decoder gDecoder;
+
+void TakeReceived(uint8_t b) {
+    if (gCharset == CallerCharset::Utf8)
+        gDecoder.Put(b);
+    else
+        StoreReceived(b);
+}
+
+// The text as it goes on the line in the caller's character set.
+std::string_view InCallerCharset(std::string_view text, std::string& store) {
+    if (gCharset != CallerCharset::Utf8) return text;
+    auto high = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
+    if (std::none_of(text.begin(), text.end(), high)) return text;
+    store.reserve(text.size() * 3);
+    for (char c : text) {
+        if (high(c))
+            platform::AppendUtf8(store, platform::Cp437Glyph(static_cast<uint8_t>(c)));
+        else
+            store += c;
+    }
+    return store;
+}
+
+// How many bytes from p on make up one character of the caller's: a byte
+// given up takes the rest of its UTF-8 form with it.
+std::size_t CharacterLength(const uint8_t* p, std::size_t n) {
+    std::size_t len = 1;
+    if (gCharset == CallerCharset::Utf8)
+        while (len < n && (p[len] & 0xC0) == 0x80)
+            ++len;
+    return len;
+}
 } // namespace
+
+void ComSetCharset(CallerCharset charset) {
+    gCharset = charset;
+    gDecoder = Utf8Decoder{};
+}
+CallerCharset ComCharset() {
+    return gCharset;
+}
 
 void ComAttachDevice(platform::LineDevice* device) {
     gDevice = device;
@@ -52,6 +142,7 @@ void ComReset() {
     Com = ComDriverState{};
     gDevice = nullptr;
     gLineGone = false;
+    ComSetCharset(CallerCharset::Cp437);
 }
 
 void ComOpen(int16_t port) {
@@ -128,7 +219,7 @@ void ComPoll() {
         }
         if (n == 0) return;
         for (int i = 0; i < n; ++i)
-            StoreReceived(buf[i]);
+            TakeReceived(buf[i]);
         if (n < static_cast<int>(sizeof buf)) return;
     }
 }
@@ -233,16 +324,20 @@ void ComSendByte(uint8_t b) {
     ComSendText(std::string_view(reinterpret_cast<char*>(&b), 1));
 }
 
-void ComSendText(std::string_view text) {
+void ComSendText(std::string_view original) {
     if (!Com.PortOpen || !gDevice) return;
+    std::string translated;
+    std::string_view text = InCallerCharset(original, translated);
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     std::size_t n = text.size();
     while (n > 0) {
         GiveUpBudget budget;
         ComPoll(); // an XOFF that came in holds what follows
         if (!WaitForCts(budget)) {
-            ++p; // this byte is given up; the next starts afresh
-            --n;
+            // This character is given up; the next starts afresh.
+            std::size_t skip = CharacterLength(p, n);
+            p += skip;
+            n -= skip;
             continue;
         }
         WaitWhileXoff();
@@ -269,8 +364,9 @@ void ComSendText(std::string_view text) {
             // Given up when the line took nothing for the whole budget, or
             // at once when the caller is gone and nothing will drain it.
             if (!budget.Spend() || !ComCarrier()) {
-                ++p;
-                --n;
+                std::size_t skip = CharacterLength(p, n);
+                p += skip;
+                n -= skip;
                 break;
             }
             gDevice->WaitWritable(10);

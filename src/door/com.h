@@ -54,6 +54,16 @@ void ComPoll();
 // line is gone: a hung-up line is not waited on).
 int ComWaitFd();
 
+// The caller's character set. Code page 437 goes out as it is. For a
+// terminal that speaks UTF-8, every byte of 128 and above the door sends
+// goes out as the UTF-8 of its code page 437 glyph (ANSI sequences and
+// ASCII as they are), and what the caller types is decoded back to code
+// page 437: a character code page 437 does not have, or a broken
+// sequence, becomes a blank. The door itself only ever sees code page 437.
+enum class CallerCharset { Cp437, Utf8 };
+void ComSetCharset(CallerCharset charset);
+CallerCharset ComCharset();
+
 // The device under the line; the door layer picks it at start-up, tests
 // install a fake one. The driver does not own it.
 void ComAttachDevice(platform::LineDevice* device);

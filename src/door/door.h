@@ -93,6 +93,17 @@ int WaitRemoteByte(int seconds);
 // carrier, after what the game was settling is written.
 void DoorDelay(uint32_t ms);
 bool DetectAnsi();
+// The caller's character set as the sysop sets it (PIPSTACK_CHARSET):
+// "cp437" or nothing, "utf8" (or "utf-8"), "auto", in any letter case.
+// False for any other text.
+enum class CharsetSetting { Cp437, Utf8, Auto };
+bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting);
+// True when the remote caller's terminal speaks UTF-8: asked for the cursor
+// position before and after a two-byte UTF-8 character, it moved one
+// column, where a single-byte terminal moves two. The character is erased
+// again. No answer within the wait of DetectAnsi, an unclear one, or a
+// local caller: false. The line is set to code page 437 for the question.
+bool DetectUtf8Terminal();
 void DoorExit();
 // Seconds of the day now (hundredths ignored).
 int32_t SecondsOfDay();

@@ -2,6 +2,7 @@
 // the timed wait for a caller's byte; the exit procedure.
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "door/com.h"
 #include "door/door.h"
@@ -123,8 +124,10 @@ uint8_t DoorReadKey() {
     }
 }
 
-int WaitRemoteByte(int seconds) {
-    int32_t remaining = 18 * seconds;
+namespace {
+// Waits for the caller's next byte while a budget of PC timer ticks lasts,
+// spending from it; -1 when it ran out.
+int WaitRemoteByteWithin(int32_t& remaining) {
     uint16_t last = platform::TickCount();
     for (;;) {
         if (!ComCarrier()) EndProgram(0);
@@ -139,6 +142,12 @@ int WaitRemoteByte(int seconds) {
         int fd = ComWaitFd();
         platform::TheClock().WaitReadable({&fd, 1}, 10);
     }
+}
+} // namespace
+
+int WaitRemoteByte(int seconds) {
+    int32_t remaining = 18 * seconds;
+    return WaitRemoteByteWithin(remaining);
 }
 
 void DoorDelay(uint32_t ms) {
@@ -166,6 +175,84 @@ bool DetectAnsi() {
     while (WaitRemoteByte(1) != -1) {
     }
     return true;
+}
+
+bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting) {
+    std::string name = UpperCaseText(text);
+    if (name.empty() || name == "CP437")
+        setting = CharsetSetting::Cp437;
+    else if (name == "UTF8" || name == "UTF-8")
+        setting = CharsetSetting::Utf8;
+    else if (name == "AUTO")
+        setting = CharsetSetting::Auto;
+    else
+        return false;
+    return true;
+}
+
+namespace {
+// Reads a cursor position report, ESC [ row ; column R, from the caller
+// within the budget, passing over anything else; false when none came.
+bool ReadCursorReport(int32_t& remaining, int& row, int& column) {
+    enum { Idle, Bracket, Row, Column } state = Idle;
+    int values[2] = {0, 0};
+    for (;;) {
+        int b = WaitRemoteByteWithin(remaining);
+        if (b < 0) return false;
+        bool digit = b >= '0' && b <= '9';
+        if (b == 27) {
+            state = Bracket;
+        } else if (state == Bracket) {
+            state = b == '[' ? Row : Idle;
+            values[0] = values[1] = 0;
+        } else if ((state == Row || state == Column) && digit) {
+            int& v = values[state == Row ? 0 : 1];
+            v = std::min(v * 10 + (b - '0'), 999);
+        } else if (state == Row && b == ';') {
+            state = Column;
+        } else if (state == Column && b == 'R') {
+            row = values[0];
+            column = values[1];
+            return true;
+        } else {
+            state = Idle;
+        }
+    }
+}
+
+std::string CursorTo(int row, int column) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+} // namespace
+
+bool DetectUtf8Terminal() {
+    if (Session.BaudRate == 0) return false;
+    // The probe goes out byte for byte.
+    ComSetCharset(CallerCharset::Cp437);
+    while (ComCarrier() && ComByteReady())
+        ComReadByte();
+    // "é" in UTF-8 between two position requests; a single-byte terminal
+    // shows it as two characters.
+    ComSendText("\x1b[6n\xc3\xa9\x1b[6n");
+    int32_t remaining = 18 * (Session.BaudRate < 2400 ? 6 : 3);
+    int row = 0, column = 0, row2 = 0, column2 = 0;
+    if (!ReadCursorReport(remaining, row, column)) {
+        // No answer: an ANSI terminal printed the two characters.
+        ComSendText("\b\b  \b\b");
+        return false;
+    }
+    bool second = ReadCursorReport(remaining, row2, column2);
+    int advance = second && row2 == row ? column2 - column : 0;
+    // Near the right edge a single-byte terminal's advance may be cut short
+    // by the margin, so one column there tells nothing.
+    bool clear = advance == 2 || (advance == 1 && column <= 78);
+    // What was printed is blanked where it stood (when unclear, the two
+    // columns it may have taken, as far as the row goes), and the cursor
+    // goes back.
+    int printed = clear ? advance : std::clamp(81 - column, 1, 2);
+    ComSendText(CursorTo(row, column) + std::string(static_cast<std::size_t>(printed), ' ') +
+                CursorTo(row, column));
+    return clear && advance == 1;
 }
 
 void DoorExit() {

@@ -113,6 +113,16 @@ const char* LineSetting() {
     return line ? line : "";
 }
 
+// A remote caller's character set. auto asks the terminal, unless the
+// drop file says it has no ANSI (it could not answer, and would show the
+// question).
+void ChooseCallerCharset(CharsetSetting setting) {
+    if (Session.BaudRate == 0) return;
+    bool utf8 = setting == CharsetSetting::Utf8 ||
+                (setting == CharsetSetting::Auto && Session.AnsiEnabled && DetectUtf8Terminal());
+    ComSetCharset(utf8 ? CallerCharset::Utf8 : CallerCharset::Cp437);
+}
+
 void ReadConfiguration(const std::vector<std::string>& args) {
     // A caller on standard input and output must not see the sysop's
     // messages: they go to the host's log instead.
@@ -165,6 +175,11 @@ void DoorStartUp(const std::vector<std::string>& args) {
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
         Session.NonstandardIrq = static_cast<int16_t>(irq);
     }
+    const char* charsetText = std::getenv("PIPSTACK_CHARSET");
+    CharsetSetting charset = CharsetSetting::Cp437;
+    if (!ParseCharsetSetting(charsetText ? charsetText : "", charset))
+        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + std::string(charsetText) +
+                       "'!");
     LineChoice line = OpenCallerLine();
     const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
     Session.SysopConsole =
@@ -181,6 +196,7 @@ void DoorStartUp(const std::vector<std::string>& args) {
     scr.ClearWindow(7);
     scr.SetWindow(1, 23);
     DrawStatusLine(true);
+    ChooseCallerCharset(charset);
 }
 
 void ResetDoorState() {

@@ -126,9 +126,10 @@ class StreamKeyboard : public Keyboard {
 StreamKeyboard gStreamKeyboard;
 
 // For end-to-end tests: when PIPSTACK_SCREEN_DUMP names a file, the
-// local screen's characters are written there whenever it changed and the
-// door flushes it (before every wait): 25 lines of 80 code page 437
-// bytes. Written aside and renamed, so a reader never sees half a screen.
+// local screen is written there whenever it changed and the door flushes
+// it (before every wait): 25 lines of 80 code page 437 bytes, the
+// characters, then 25 lines of 80 attributes as two hexadecimal digits
+// each. Written aside and renamed, so a reader never sees half a screen.
 std::string gDumpPath;
 uint64_t gDumpedGeneration = ~uint64_t{0};
 
@@ -139,6 +140,15 @@ void DumpScreen(const LocalScreen& screen) {
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int col = 1; col <= ScreenCols; ++col)
             text += static_cast<char>(screen.CharAt(col, row));
+        text += '\n';
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int row = 1; row <= ScreenRows; ++row) {
+        for (int col = 1; col <= ScreenCols; ++col) {
+            uint8_t attr = screen.AttrAt(col, row);
+            text += kHex[attr >> 4];
+            text += kHex[attr & 15];
+        }
         text += '\n';
     }
     std::string aside = gDumpPath + ".new";

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LineVisitTest,
                          ::testing::Values("serial_visit", "serial_xoff", "serial_hangup",
                                            "telnet_visit", "telnet_hangup", "stdio_visit",
                                            "door32_stdio_visit", "stdio_crlf_visit",
-                                           "telnet_hangup_while_dealing", "vt_screens"),
+                                           "telnet_hangup_while_dealing", "vt_screens",
+                                           "utf8_screens", "auto_charset"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -11,6 +11,7 @@ Each scenario starts the door in a fresh directory with a configuration file
 and a drop file, plays the caller and checks what the caller's screen shows
 and how the door ends. Exit status 0 when the scenario passed.
 """
+import codecs
 import os
 import pty
 import select
@@ -74,9 +75,14 @@ class VtStream(pyte.Stream):
 class Terminal:
     """The caller's terminal on one end of the line."""
 
-    def __init__(self, fd, telnet=False, vt=False):
+    def __init__(self, fd, telnet=False, vt=False, charset="cp437", answers=True):
         self.fd = fd
         self.telnet = telnet
+        # A UTF-8 terminal decodes what comes as UTF-8 and shows a byte that
+        # is not UTF-8 as a failure of the test; its keys go out as UTF-8.
+        self.charset = charset
+        self.decoder = codecs.getincrementaldecoder(charset)()
+        self.answers = answers
         if vt:
             self.screen = pyte.Screen(80, 25)
             self.stream = VtStream(self.screen)
@@ -93,12 +99,19 @@ class Terminal:
 
     # The terminal's answers (the cursor position report) go to the door.
     def _answer(self, text):
-        self.send(text.encode("latin-1"))
+        if self.answers:
+            self.send(text.encode("latin-1"))
 
     def send(self, data):
         if isinstance(data, str):
-            data = data.encode("cp437")
+            data = data.encode(self.charset)
         os.write(self.fd, data)
+
+    def feed(self, data):
+        try:
+            self.stream.feed(self.decoder.decode(data))
+        except UnicodeDecodeError as e:
+            raise Failure("the door sent what a %s terminal cannot show: %s" % (self.charset, e))
 
     def _unescape(self, data):
         """Takes the telnet escaping off the door's bytes (IAC IAC is 255)."""
@@ -135,7 +148,7 @@ class Terminal:
             self.last_byte_at = time.monotonic()
             if self.telnet:
                 data = self._unescape(data)
-            self.stream.feed(data.decode("cp437"))
+            self.feed(data)
             if TRACE:
                 sys.stderr.write("<< %r\n" % data)
 
@@ -304,7 +317,7 @@ def prompt_is(t, *endings):
 
 
 def press(t, key, keys_wrap=None):
-    data = key.encode("cp437") if isinstance(key, str) else key
+    data = key.encode(t.charset) if isinstance(key, str) else key
     t.send(keys_wrap(data) if keys_wrap else data)
 
 
@@ -677,19 +690,67 @@ def local_screen_rows(path):
     return [rows[i].replace(b"\x00", b" ").decode("cp437") for i in range(23)]
 
 
-def compare_with_local(t, dump, what, timeout=5.0):
+def local_screen_attrs(path):
+    """The attributes of rows 1 to 23 of the door's local screen, as the
+    dump has them after the characters (80 pairs of hex digits a row)."""
+    try:
+        with open(path, "rb") as f:
+            rows = f.read().split(b"\n")
+    except OSError:
+        return None
+    if len(rows) < 50:
+        return None
+    return [bytes.fromhex(rows[25 + i].decode()) for i in range(23)]
+
+
+PC_COLOURS = ("black", "blue", "green", "cyan", "red", "magenta", "brown", "white")
+
+
+def colour_differences(t, attrs):
+    """Cells whose colours on the caller's screen are not the local screen's
+    attribute: the ground (and blinking) everywhere, the colour and
+    brightness where a character shows."""
+    diffs = []
+    for r in range(23):
+        for c in range(80):
+            attr = attrs[r][c]
+            cell = t.screen.buffer[r][c]
+            fg, bg = attr & 7, (attr >> 4) & 7
+            fg_ok = cell.fg == PC_COLOURS[fg] or (fg == 7 and cell.fg == "default")
+            bg_ok = cell.bg == PC_COLOURS[bg] or (bg == 0 and cell.bg == "default")
+            blank = cell.data in (" ", "\u00a0", "")
+            # Blinking where the emulator keeps it (Debian's pyte drops it).
+            blink = getattr(cell, "blink", bool(attr & 0x80))
+            if not bg_ok or blink != bool(attr & 0x80) or (
+                    not blank and (not fg_ok or cell.bold != bool(attr & 8))):
+                diffs.append("column %d, row %d %r: local attribute %02X, caller %s on %s%s%s"
+                             % (c + 1, r + 1, cell.data, attr, cell.fg, cell.bg,
+                                " bold" if cell.bold else "", " blink" if blink else ""))
+    return diffs
+
+
+def compare_with_local(t, dump, what, timeout=5.0, colours=False):
     """The caller's screen shows what the door's local screen shows, cell for
-    cell (characters, rows 1 to 23)."""
+    cell (characters, rows 1 to 23; with colours, their colours too)."""
     end = time.monotonic() + timeout
+    colour_diffs = []
     while True:
         local = local_screen_rows(dump)
         caller = t.screen.display[:23]
         if local == caller:
-            trace("same screen:", what)
-            return
+            attrs = local_screen_attrs(dump) if colours else None
+            colour_diffs = colour_differences(t, attrs) if attrs else []
+            if colours and attrs is None:
+                colour_diffs = ["(no attributes in the dump)"]
+            if not colour_diffs:
+                trace("same screen:", what)
+                return
         if time.monotonic() > end:
             break
         t.pump(0.1)
+    if local == caller:
+        raise Failure("%s: the caller's colours differ from the local screen's:\n%s\n%s"
+                      % (what, "\n".join(colour_diffs[:20]), t.dump()))
     diff = []
     for i in range(23):
         have = caller[i]
@@ -747,6 +808,111 @@ def scenario_vt_screens(binary):
         os.close(slave)
 
 
+def scenario_utf8_screens(binary):
+    """PIPSTACK_CHARSET=utf8 with a terminal that speaks UTF-8: every byte the
+    door sends is UTF-8, and the title, the main menu and the game after a
+    deal show as the local screen shows them, characters and colours."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    dump = os.path.join(door.dir, "screen.txt")
+    try:
+        door.start(env_line=name, extra_env={"PIPSTACK_SCREEN_DUMP": dump,
+                                             "PIPSTACK_CHARSET": "utf8"})
+        t = Terminal(master, vt=True, charset="utf-8")
+        t.door_ended = lambda: door.proc.poll() is not None
+        seen = []
+
+        def hook(kind):
+            compare_with_local(t, dump, kind, colours=True)
+            seen.append(kind)
+
+        code = play_visit(t, door, log=trace, hook=hook)
+        check(code == 0, "exit code %r" % code)
+        check(seen == ["title", "main menu", "deal", "closing menu"], "screens seen: %r" % seen)
+        received = bytes(t.received)
+        received.decode("utf-8")  # the whole visit, not only what was looked at
+        check("═".encode() in received and "■".encode() in received,
+              "no box or die glyphs in UTF-8")
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
+def pump_to_first_clear(t, timeout=10.0):
+    """Feeds the terminal what the door sends up to its first screen clear;
+    returns the bytes from there on, not yet fed."""
+    end = time.monotonic() + timeout
+    got = bytearray()
+    fed = 0
+    while time.monotonic() < end:
+        r, _, _ = select.select([t.fd], [], [], 0.05)
+        if r:
+            data = os.read(t.fd, 65536)
+            if not data:
+                break
+            got += data
+            t.received += data
+        at = got.find(b"\x1b[2J")
+        upto = at if at >= 0 else len(got)
+        # The clear may be cut at the end of a read: its start waits.
+        if at < 0:
+            for keep in (3, 2, 1):
+                if got.endswith(b"\x1b[2J"[:keep]):
+                    upto = max(fed, len(got) - keep)
+                    break
+        t.feed(bytes(got[fed:upto]))
+        fed = upto
+        if at >= 0:
+            return bytes(got[at:])
+    raise Failure("the door cleared no screen; it sent %r" % bytes(got))
+
+
+def scenario_auto_charset(binary):
+    """PIPSTACK_CHARSET=auto: a terminal that shows a two-byte UTF-8 character
+    in one column gets UTF-8, one that shows two characters gets code page
+    437, and one that does not answer the position request gets code page
+    437 after the ANSI wait. The probe leaves nothing on the caller's screen."""
+    for kind, charset, answers, expect in (("UTF-8", "utf-8", True, "utf8"),
+                                           ("single-byte", "cp437", True, "cp437"),
+                                           ("silent", "cp437", False, "cp437")):
+        master, slave, name = pty_pair()
+        door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+        dump = os.path.join(door.dir, "screen.txt")
+        try:
+            # What the BBS left on the caller's screen; the cursor after it.
+            t = Terminal(master, vt=True, charset=charset, answers=answers)
+            t.stream.feed("Entering Pipstack...")
+            started = time.monotonic()
+            door.start(env_line=name, extra_env={"PIPSTACK_SCREEN_DUMP": dump,
+                                                 "PIPSTACK_CHARSET": "auto"})
+            t.door_ended = lambda: door.proc.poll() is not None
+            rest = pump_to_first_clear(t)
+            took = time.monotonic() - started
+            check(t.row(1).rstrip() == "Entering Pipstack..." and t.cursor() == (21, 1)
+                  and all(t.row(r).strip() == "" for r in range(2, 26)),
+                  "%s terminal: the probe left something behind\n%s" % (kind, t.dump()))
+            if answers:
+                check(took < 2.5, "%s terminal: the probe took %.2f s" % (kind, took))
+            else:
+                check(2.5 < took < 5, "%s terminal: the door waited %.2f s" % (kind, took))
+            t.feed(rest)
+            t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+            compare_with_local(t, dump, "%s terminal, title" % kind, colours=(expect == "utf8"))
+            title = bytes(t.received)[bytes(t.received).find(b"\x1b[2J"):]
+            if expect == "utf8":
+                title.decode("utf-8")
+                check("═".encode() in title, "%s terminal: no UTF-8 box glyphs" % kind)
+            else:
+                check(b"\xcd" in title and "═".encode() not in title,
+                      "%s terminal: the title is not code page 437" % kind)
+            trace("%s terminal: %s after %.2f s" % (kind, expect, took))
+        finally:
+            door.cleanup()
+            os.close(master)
+            os.close(slave)
+
+
 SCENARIOS = {
     "serial_visit": scenario_serial_visit,
     "serial_xoff": scenario_serial_xoff,
@@ -760,6 +926,8 @@ SCENARIOS = {
 
 
     "vt_screens": scenario_vt_screens,
+    "utf8_screens": scenario_utf8_screens,
+    "auto_charset": scenario_auto_charset,
 }
 
 
