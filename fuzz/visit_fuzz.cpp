@@ -6,14 +6,14 @@
 //
 // The input: month, day, hour and minute of the visit; a byte of flags
 // (bits 0 to 3: the data files there, bit 4: no ANSI, bit 5: the sysop's
-// security level, else the next byte is it); the minutes left (byte - 5);
-// the caller's name (a length byte first; none: "Fuzz Caller"); the
-// statistics, high-score, hall-of-fame and player files (two length bytes
-// first, low byte first); then the keys: a byte 0 puts the next byte on
-// the sysop's keyboard as an extended key, a byte 1 lets the next byte's
-// worth of seconds pass before the keys after it, every other byte is the
-// caller's on the line. Ten minutes after the last key the sysop presses
-// ESC, which ends a chat still open.
+// security level, else the next byte is it, bit 6: a UTF-8 terminal); the
+// minutes left (byte - 5); the caller's name (a length byte first; none:
+// "Fuzz Caller"); the statistics, high-score, hall-of-fame and player
+// files (two length bytes first, low byte first); then the keys: a byte 0
+// puts the next byte on the sysop's keyboard as an extended key, a byte 1
+// lets the next byte's worth of seconds pass before the keys after it,
+// every other byte is the caller's on the line. Ten minutes after the last
+// key the sysop presses ESC, which ends a chat still open.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Session.UserName = in.Field8();
     if (Session.UserName.empty()) Session.UserName = "Fuzz Caller";
     StartRemote(fakes, 38400);
+    if (flags & 0x40) ComSetCharset(CallerCharset::Utf8);
 
     fs::create_directory("data");
     for (int i = 0; i < 4; ++i) {
