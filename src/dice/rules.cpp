@@ -239,11 +239,15 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.PlayerTotal == WinningTotal) {
-        Player.TodayScore = Player.TodayScore + Stats.Jackpot;
-        Player.TotalScore = Player.TotalScore + Stats.Jackpot;
-        Stats.Jackpot = JackpotAfterWin;
+        // The jackpot as it stands in the file, other nodes' bets included.
+        double won = 0;
+        UpdateStats([&won] {
+            won = Stats.Jackpot;
+            Stats.Jackpot = JackpotAfterWin;
+        });
+        Player.TodayScore = Player.TodayScore + won;
+        Player.TotalScore = Player.TotalScore + won;
         WritePlayer(Player);
-        WriteStats();
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -254,8 +258,7 @@ bool CheckInitialRoll() {
         return true;
     }
     if (Game.ComputerTotal == WinningTotal) {
-        Stats.Jackpot = Stats.Jackpot / JackpotDivisor;
-        WriteStats();
+        UpdateStats([] { Stats.Jackpot = Stats.Jackpot / JackpotDivisor; });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();

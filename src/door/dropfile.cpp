@@ -343,19 +343,38 @@ void ReadDoor32Sys() {
     Session.ComPort = 0;
 }
 
+// Where the door's fields lie in PCBOARD.SYS and in a record of the
+// BBS's USERS file.
+namespace PcboardSys {
+constexpr int Size = 128;
+constexpr int Ansi = 11; // 'Y' when the caller has ANSI
+constexpr int Baud = 18; // the connect rate as text
+constexpr int BaudWidth = 5;
+constexpr int UserRecord = 23; // 16-bit: the caller's USERS record, from 1
+constexpr int UserName = 84;   // the caller's name, blank-padded
+constexpr int UserNameWidth = 25;
+constexpr int MinutesLeft = 109; // 16-bit
+constexpr int ComPort = 125;     // the port's digit
+} // namespace PcboardSys
+namespace UsersRecord {
+constexpr int Size = 400;
+constexpr int SecurityLevel = 107;
+} // namespace UsersRecord
+
 void ReadPcboardSys() {
     std::string pcboard = FindInDropPath(PcboardFile.Lookup);
     if (pcboard.empty()) NotFound(PcboardFile);
     std::string users = FindInDropPath(UsersFile.Lookup);
     if (users.empty()) NotFound(UsersFile);
 
-    uint8_t rec[128];
+    uint8_t rec[PcboardSys::Size];
     if (!platform::CanOpenForReading(pcboard)) CannotOpen(PcboardFile);
     if (platform::ReadExact(pcboard, 0, rec, sizeof rec) != 0) ReadFailed(PcboardFile);
 
     // The caller's record of the user file, counted from 1.
-    uint16_t recordNumber = static_cast<uint16_t>(rec[23] | rec[24] << 8);
-    uint8_t user[400];
+    uint16_t recordNumber =
+        static_cast<uint16_t>(rec[PcboardSys::UserRecord] | rec[PcboardSys::UserRecord + 1] << 8);
+    uint8_t user[UsersRecord::Size];
     if (!platform::CanOpenForReading(users)) CannotOpen(UsersFile);
     if (recordNumber == 0 || platform::ReadExact(users, (recordNumber - 1) * uint64_t{sizeof user},
                                                  user, sizeof user) != 0)
@@ -364,12 +383,13 @@ void ReadPcboardSys() {
     auto text = [&rec](int offset, int width) {
         return TrimBlanks(std::string(reinterpret_cast<const char*>(rec) + offset, width));
     };
-    Session.ComPort = static_cast<int16_t>(rec[125] - 48);
-    Session.BaudRate = NumberOrZero(text(18, 5));
-    Session.UserName = text(84, 25);
-    Session.AnsiEnabled = rec[11] == 'Y';
-    Session.SecurityLevel = user[107];
-    Session.MinutesLeft = static_cast<int16_t>(rec[109] | rec[110] << 8);
+    Session.ComPort = static_cast<int16_t>(rec[PcboardSys::ComPort] - 48);
+    Session.BaudRate = NumberOrZero(text(PcboardSys::Baud, PcboardSys::BaudWidth));
+    Session.UserName = text(PcboardSys::UserName, PcboardSys::UserNameWidth);
+    Session.AnsiEnabled = rec[PcboardSys::Ansi] == 'Y';
+    Session.SecurityLevel = user[UsersRecord::SecurityLevel];
+    Session.MinutesLeft =
+        static_cast<int16_t>(rec[PcboardSys::MinutesLeft] | rec[PcboardSys::MinutesLeft + 1] << 8);
 }
 
 struct DropFileType {

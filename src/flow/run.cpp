@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/dates.h"
@@ -26,14 +27,38 @@ void ShowScoreListings() {
 }
 } // namespace
 
+namespace {
+int RunVisit();
+// A number beyond the range of the data files' six-byte reals (only a
+// damaged file leads there) ends the visit like any run-time error, with
+// the run-time error number of a floating-point overflow.
+constexpr int kFloatOverflow = 205;
+} // namespace
+
 int RunProgram() {
+    try {
+        return RunVisit();
+    } catch (const Real48RangeError&) {
+        SetCurrentAttr(7);
+        platform::TheScreen().SetWindow(1, 23);
+        ConsoleWriteLn("");
+        ConsoleWriteLn("Runtime error " + std::to_string(kFloatOverflow) +
+                       ": Floating point overflow (points beyond the data file's range)");
+        EndProgram(kFloatOverflow);
+    }
+}
+
+namespace {
+int RunVisit() {
     Session.DoorTitle = std::string(ProgramName) + "  " + ProgramVersion;
     if (!DirExists(DataDirectory)) {
         int rc = platform::MakeDirectory(DataDirectory);
         if (rc != 0) RunTimeError(rc, "create directory", DataDirectory);
     }
     QuietWrite = false;
-    ReleaseLock();
+    // A lock file left by a node that died is cleared; a live node's lock
+    // is its own.
+    RemoveStaleLock();
     // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
     // and never stop the program, so there is nothing to switch off here.
 
@@ -47,7 +72,7 @@ int RunProgram() {
             RecordTodayHigh();
         }
         ClosingMenu();
-        Player.MinutesLeftToday = TimeLeft();
+        StoreMinutesLeft(TimeLeft());
         WritePlayer(Player);
         ShowBulletinNotice();
         WriteTopBulletin();
@@ -55,6 +80,7 @@ int RunProgram() {
     ClosingScreen();
     return 0;
 }
+} // namespace
 
 void RequireAnsi() {
     if (Session.AnsiEnabled) {

@@ -239,6 +239,7 @@ void InstallLinuxPlatform() {
 void RestoreLinuxPlatform() {
     if (gRestored) return;
     gRestored = true;
+    if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
     if (TerminalView* v = gView) {
         v->Restore();
         SetView(nullptr);

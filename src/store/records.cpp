@@ -109,103 +109,122 @@ double RoundToReal48(double v) {
 Real48::Real48(double v) : Value(RoundToReal48(v)) {}
 
 void EncodePlayer(const PlayerRecord& r, uint8_t out[PlayerRecordSize]) {
-    PutInt16(out + 0, r.RecordNo);
-    PutString(out + 2, r.PlayerName);
-    PutReal(out + 33, r.TotalScore);
-    PutReal(out + 39, r.TodayScore);
-    PutInt16(out + 45, r.TurnsUsedToday);
-    PutInt16(out + 47, r.TurnsAllowedToday);
-    PutInt16(out + 49, r.MinutesLeftToday);
-    PutString(out + 51, r.LastPlayed);
-    PutBytes(out + 60, r.Reserved);
+    using namespace PlayerField;
+    PutInt16(out + RecordNo, r.RecordNo);
+    PutString(out + PlayerName, r.PlayerName);
+    PutReal(out + TotalScore, r.TotalScore);
+    PutReal(out + TodayScore, r.TodayScore);
+    PutInt16(out + TurnsUsedToday, r.TurnsUsedToday);
+    PutInt16(out + TurnsAllowedToday, r.TurnsAllowedToday);
+    PutInt16(out + MinutesLeftToday, r.MinutesLeftToday);
+    PutString(out + LastPlayed, r.LastPlayed);
+    PutBytes(out + Reserved, r.Reserved);
 }
 
 void DecodePlayer(const uint8_t in[PlayerRecordSize], PlayerRecord& r) {
-    r.RecordNo = GetInt16(in + 0);
-    GetString(in + 2, r.PlayerName);
-    GetReal(in + 33, r.TotalScore);
-    GetReal(in + 39, r.TodayScore);
-    r.TurnsUsedToday = GetInt16(in + 45);
-    r.TurnsAllowedToday = GetInt16(in + 47);
-    r.MinutesLeftToday = GetInt16(in + 49);
-    GetString(in + 51, r.LastPlayed);
-    GetBytes(in + 60, r.Reserved);
+    using namespace PlayerField;
+    r.RecordNo = GetInt16(in + RecordNo);
+    GetString(in + PlayerName, r.PlayerName);
+    GetReal(in + TotalScore, r.TotalScore);
+    GetReal(in + TodayScore, r.TodayScore);
+    r.TurnsUsedToday = GetInt16(in + TurnsUsedToday);
+    r.TurnsAllowedToday = GetInt16(in + TurnsAllowedToday);
+    r.MinutesLeftToday = GetInt16(in + MinutesLeftToday);
+    GetString(in + LastPlayed, r.LastPlayed);
+    GetBytes(in + Reserved, r.Reserved);
 }
 
 void EncodeStats(const StatsRecord& r, uint8_t out[StatsRecordSize]) {
-    PutString(out + 0, r.Reserved1);
-    PutString(out + 256, r.Reserved2);
-    PutString(out + 512, r.Reserved3);
-    out[768] = r.BellsOn ? 1 : 0;
-    PutInt32(out + 769, r.SysopSecLevel);
-    PutInt16(out + 773, r.TurnsPerDay);
-    PutReal(out + 775, r.TodayHighScore);
-    PutString(out + 781, r.TodayHighName);
-    PutString(out + 1037, r.CreatedMonth);
-    PutString(out + 1048, r.TodayHighDate);
-    PutInt16(out + 1059, r.DataVersion);
-    PutString(out + 1061, r.Holder1Name);
-    PutReal(out + 1092, r.Holder1Score);
-    PutString(out + 1098, r.Holder1Date);
-    PutString(out + 1109, r.Holder2Name);
-    PutReal(out + 1140, r.Holder2Score);
-    PutString(out + 1146, r.Holder2Date);
-    PutReal(out + 1157, r.Jackpot);
-    PutBytes(out + 1163, r.Reserved);
+    using namespace StatsField;
+    PutString(out + Reserved1, r.Reserved1);
+    PutString(out + Reserved2, r.Reserved2);
+    PutString(out + Reserved3, r.Reserved3);
+    out[BellsOn] = r.BellsOn ? 1 : 0;
+    PutInt32(out + SysopSecLevel, r.SysopSecLevel);
+    PutInt16(out + TurnsPerDay, r.TurnsPerDay);
+    PutReal(out + TodayHighScore, r.TodayHighScore);
+    PutString(out + TodayHighName, r.TodayHighName);
+    PutString(out + CreatedMonth, r.CreatedMonth);
+    PutString(out + TodayHighDate, r.TodayHighDate);
+    PutInt16(out + DataVersion, r.DataVersion);
+    PutString(out + Holder1Name, r.Holder1Name);
+    PutReal(out + Holder1Score, r.Holder1Score);
+    PutString(out + Holder1Date, r.Holder1Date);
+    PutString(out + Holder2Name, r.Holder2Name);
+    PutReal(out + Holder2Score, r.Holder2Score);
+    PutString(out + Holder2Date, r.Holder2Date);
+    PutReal(out + Jackpot, r.Jackpot);
+    PutBytes(out + Reserved, r.Reserved);
 }
 
 void DecodeStats(const uint8_t in[StatsRecordSize], StatsRecord& r) {
-    GetString(in + 0, r.Reserved1);
-    GetString(in + 256, r.Reserved2);
-    GetString(in + 512, r.Reserved3);
-    r.BellsOn = in[768] != 0;
-    r.SysopSecLevel = GetInt32(in + 769);
-    r.TurnsPerDay = GetInt16(in + 773);
-    GetReal(in + 775, r.TodayHighScore);
-    GetString(in + 781, r.TodayHighName);
-    GetString(in + 1037, r.CreatedMonth);
-    GetString(in + 1048, r.TodayHighDate);
-    r.DataVersion = GetInt16(in + 1059);
-    GetString(in + 1061, r.Holder1Name);
-    GetReal(in + 1092, r.Holder1Score);
-    GetString(in + 1098, r.Holder1Date);
-    GetString(in + 1109, r.Holder2Name);
-    GetReal(in + 1140, r.Holder2Score);
-    GetString(in + 1146, r.Holder2Date);
-    GetReal(in + 1157, r.Jackpot);
-    GetBytes(in + 1163, r.Reserved);
+    using namespace StatsField;
+    GetString(in + Reserved1, r.Reserved1);
+    GetString(in + Reserved2, r.Reserved2);
+    GetString(in + Reserved3, r.Reserved3);
+    r.BellsOn = in[BellsOn] != 0;
+    r.SysopSecLevel = GetInt32(in + SysopSecLevel);
+    r.TurnsPerDay = GetInt16(in + TurnsPerDay);
+    GetReal(in + TodayHighScore, r.TodayHighScore);
+    GetString(in + TodayHighName, r.TodayHighName);
+    GetString(in + CreatedMonth, r.CreatedMonth);
+    GetString(in + TodayHighDate, r.TodayHighDate);
+    r.DataVersion = GetInt16(in + DataVersion);
+    GetString(in + Holder1Name, r.Holder1Name);
+    GetReal(in + Holder1Score, r.Holder1Score);
+    GetString(in + Holder1Date, r.Holder1Date);
+    GetString(in + Holder2Name, r.Holder2Name);
+    GetReal(in + Holder2Score, r.Holder2Score);
+    GetString(in + Holder2Date, r.Holder2Date);
+    GetReal(in + Jackpot, r.Jackpot);
+    GetBytes(in + Reserved, r.Reserved);
+}
+
+// Whether a full-length statistics record is one this system could have
+// written: the bells flag a boolean byte and every text within its
+// capacity. Random bytes fail this.
+bool PlausibleStats(const uint8_t in[StatsRecordSize]) {
+    using namespace StatsField;
+    auto fits = [in](int offset, int capacity) { return in[offset] <= capacity; };
+    return in[BellsOn] <= 1 && fits(CreatedMonth, 10) && fits(TodayHighDate, 10) &&
+           fits(Holder1Name, 30) && fits(Holder1Date, 10) && fits(Holder2Name, 30) &&
+           fits(Holder2Date, 10);
 }
 
 void EncodeHighScores(const HighScoreTable& r, uint8_t out[HighScoreTableSize]) {
+    using namespace HighScoreField;
     for (int k = 0; k < 10; ++k) {
-        PutString(out + 31 * k, r.HighNames[k]);
-        PutReal(out + 310 + 6 * k, r.HighScores[k]);
+        PutString(out + Names + 31 * k, r.HighNames[k]);
+        PutReal(out + Scores + 6 * k, r.HighScores[k]);
     }
-    PutBytes(out + 370, r.Reserved);
+    PutBytes(out + Reserved, r.Reserved);
 }
 
 void DecodeHighScores(const uint8_t in[HighScoreTableSize], HighScoreTable& r) {
+    using namespace HighScoreField;
     for (int k = 0; k < 10; ++k) {
-        GetString(in + 31 * k, r.HighNames[k]);
-        GetReal(in + 310 + 6 * k, r.HighScores[k]);
+        GetString(in + Names + 31 * k, r.HighNames[k]);
+        GetReal(in + Scores + 6 * k, r.HighScores[k]);
     }
-    GetBytes(in + 370, r.Reserved);
+    GetBytes(in + Reserved, r.Reserved);
 }
 
 void EncodeHallOfFame(const HallOfFameRecord& r, uint8_t out[HallOfFameRecordSize]) {
-    PutString(out + 0, r.CurrentMonth);
+    using namespace HallOfFameField;
+    PutString(out + CurrentMonth, r.CurrentMonth);
     for (int m = 0; m < 12; ++m) {
-        PutString(out + 4 + 31 * m, r.ChampNames[m]);
-        PutReal(out + 376 + 6 * m, r.ChampScores[m]);
+        PutString(out + Names + 31 * m, r.ChampNames[m]);
+        PutReal(out + Scores + 6 * m, r.ChampScores[m]);
     }
-    PutBytes(out + 448, r.Reserved);
+    PutBytes(out + Reserved, r.Reserved);
 }
 
 void DecodeHallOfFame(const uint8_t in[HallOfFameRecordSize], HallOfFameRecord& r) {
-    GetString(in + 0, r.CurrentMonth);
+    using namespace HallOfFameField;
+    GetString(in + CurrentMonth, r.CurrentMonth);
     for (int m = 0; m < 12; ++m) {
-        GetString(in + 4 + 31 * m, r.ChampNames[m]);
-        GetReal(in + 376 + 6 * m, r.ChampScores[m]);
+        GetString(in + Names + 31 * m, r.ChampNames[m]);
+        GetReal(in + Scores + 6 * m, r.ChampScores[m]);
     }
-    GetBytes(in + 448, r.Reserved);
+    GetBytes(in + Reserved, r.Reserved);
 }

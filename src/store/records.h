@@ -117,6 +117,60 @@ struct HallOfFameRecord {
 };
 constexpr int HallOfFameRecordSize = 548;
 
+// Byte maps of the records: where each field starts in the file. Encode,
+// decode and the raw scans of the player file all read these, so a layout
+// is spelled out once.
+namespace PlayerField {
+constexpr int RecordNo = 0;           // int16
+constexpr int PlayerName = 2;         // ShortString<30>
+constexpr int TotalScore = 33;        // Real48
+constexpr int TodayScore = 39;        // Real48
+constexpr int TurnsUsedToday = 45;    // int16
+constexpr int TurnsAllowedToday = 47; // int16
+constexpr int MinutesLeftToday = 49;  // int16
+constexpr int LastPlayed = 51;        // ShortString<8>
+constexpr int Reserved = 60;          // 100 bytes
+static_assert(Reserved + 100 == PlayerRecordSize);
+} // namespace PlayerField
+
+namespace StatsField {
+constexpr int Reserved1 = 0; // three ShortString<255>
+constexpr int Reserved2 = 256;
+constexpr int Reserved3 = 512;
+constexpr int BellsOn = 768;        // boolean byte
+constexpr int SysopSecLevel = 769;  // int32
+constexpr int TurnsPerDay = 773;    // int16
+constexpr int TodayHighScore = 775; // Real48
+constexpr int TodayHighName = 781;  // ShortString<255>
+constexpr int CreatedMonth = 1037;  // ShortString<10>
+constexpr int TodayHighDate = 1048; // ShortString<10>
+constexpr int DataVersion = 1059;   // int16
+constexpr int Holder1Name = 1061;   // ShortString<30>
+constexpr int Holder1Score = 1092;  // Real48
+constexpr int Holder1Date = 1098;   // ShortString<10>
+constexpr int Holder2Name = 1109;
+constexpr int Holder2Score = 1140;
+constexpr int Holder2Date = 1146;
+constexpr int Jackpot = 1157;  // Real48
+constexpr int Reserved = 1163; // 100 bytes
+static_assert(Reserved + 100 == StatsRecordSize);
+} // namespace StatsField
+
+namespace HighScoreField {
+constexpr int Names = 0;      // ten ShortString<30>, 31 bytes apart
+constexpr int Scores = 310;   // ten Real48, 6 bytes apart
+constexpr int Reserved = 370; // 100 bytes
+static_assert(Reserved + 100 == HighScoreTableSize);
+} // namespace HighScoreField
+
+namespace HallOfFameField {
+constexpr int CurrentMonth = 0; // ShortString<3>
+constexpr int Names = 4;        // twelve ShortString<30>, January first
+constexpr int Scores = 376;     // twelve Real48
+constexpr int Reserved = 448;   // 100 bytes
+static_assert(Reserved + 100 == HallOfFameRecordSize);
+} // namespace HallOfFameField
+
 void EncodePlayer(const PlayerRecord& r, uint8_t out[PlayerRecordSize]);
 void DecodePlayer(const uint8_t in[PlayerRecordSize], PlayerRecord& r);
 void EncodeStats(const StatsRecord& r, uint8_t out[StatsRecordSize]);
@@ -125,3 +179,6 @@ void EncodeHighScores(const HighScoreTable& r, uint8_t out[HighScoreTableSize]);
 void DecodeHighScores(const uint8_t in[HighScoreTableSize], HighScoreTable& r);
 void EncodeHallOfFame(const HallOfFameRecord& r, uint8_t out[HallOfFameRecordSize]);
 void DecodeHallOfFame(const uint8_t in[HallOfFameRecordSize], HallOfFameRecord& r);
+// Whether a full-length Stats.Dat record is one this system could have
+// written (the bells flag a boolean byte, every text within its capacity).
+bool PlausibleStats(const uint8_t in[StatsRecordSize]);

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "door/door.h"
 #include "flow/flow.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/shared_files.h"
 #include "screens/screens.h"
 #include "util/dates.h"
 #include "util/helpers.h"
@@ -29,10 +34,24 @@ const char* const HallFameFileName = "data\\HallFame.Dat";
 namespace {
 
 constexpr std::size_t kNameCapacity = 30;
+// RecordNo is 16-bit: records 0 to 32,766.
+constexpr int32_t kMostPlayers = 32767;
 
 // The scans read the player file in blocks of this many records.
 constexpr int32_t kBlockRecords = 400;
 uint8_t ScanBuffer[kBlockRecords * PlayerRecordSize];
+
+// The records as this node last read or wrote them. What the node has
+// changed since is the difference to these; a write applies that
+// difference to the record as it is in the file at that moment, so
+// changes other nodes made meanwhile are kept.
+StatsRecord StatsBase;
+PlayerRecord PlayerBase;
+// The statistics were read from a damaged file: the defaults are used,
+// and the sysop menu is not opened to a remote caller on their strength.
+bool StatsDamaged = false;
+// The caller's minutes left for the day when the door took them over.
+int16_t MinutesAtStart = 0;
 
 // 0 when the file opens for reading, else why not: file not found when
 // there is nothing of that name, access denied when something is there
@@ -43,31 +62,12 @@ int OpenError(const char* name) {
     return 0;
 }
 
-int CreateEmpty(const char* name) {
-    return platform::WriteAt(name, 0, nullptr, 0, true);
-}
-
-// A fatal error of a file written under the node lock: the lock goes
-// first so the other nodes need not wait for it.
-[[noreturn]] void FatalWhileLocked(int rc, std::string_view op, const char* name) {
-    ReleaseLock();
-    RunTimeError(rc, op, name);
-}
-
 template <int N> ShortString<N> Text(std::string_view s) {
     return ShortString<N>(s);
 }
 
 uint64_t PlayerOffset(int64_t recordNo) {
     return static_cast<uint64_t>(recordNo * PlayerRecordSize);
-}
-
-// Writes the record at its own position; the caller holds the lock.
-void PutPlayer(const PlayerRecord& record) {
-    uint8_t bytes[PlayerRecordSize];
-    EncodePlayer(record, bytes);
-    int rc = platform::WriteAt(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
-    if (rc != 0) FatalWhileLocked(rc, "write", PlayerFileName);
 }
 
 // The player file held open for one scan; any failure is fatal.
@@ -101,11 +101,10 @@ template <class Visit> int32_t ScanPlayers(int32_t from, int32_t to, Visit visit
     return -1;
 }
 
-// The stored name (length byte and text at offset 2) against a name
-// already upper-cased: ASCII letters match in either case, every other
-// character exactly.
+// The stored name against a name already upper-cased: ASCII letters match
+// in either case, every other character exactly.
 bool SameNameAnyCase(const uint8_t* record, std::string_view upper) {
-    const uint8_t* name = record + 2;
+    const uint8_t* name = record + PlayerField::PlayerName;
     std::size_t len = std::min<std::size_t>(name[0], kNameCapacity);
     if (len != upper.size()) return false;
     for (std::size_t i = 0; i < len; ++i) {
@@ -117,7 +116,7 @@ bool SameNameAnyCase(const uint8_t* record, std::string_view upper) {
 }
 
 bool SameNameExactly(const uint8_t* record, std::string_view text) {
-    const uint8_t* name = record + 2;
+    const uint8_t* name = record + PlayerField::PlayerName;
     std::size_t len = std::min<std::size_t>(name[0], kNameCapacity);
     return len == text.size() && std::memcmp(name + 1, text.data(), len) == 0;
 }
@@ -131,40 +130,174 @@ bool FindCaller(int32_t from, int32_t to, std::string_view upper) {
         if (match || index == to - 1) DecodePlayer(rec, Player);
         return match;
     });
+    if (hit >= 0) PlayerBase = Player;
     return hit >= 0;
 }
 
-// One locked write of a single-record file at position 0.
-void WriteSingle(const char* name, const uint8_t* bytes, std::size_t n, std::string_view notice,
-                 bool wait, bool fatal) {
-    LockForWrite(notice, wait);
-    int rc = platform::WriteAt(name, 0, bytes, n);
-    if (rc != 0 && fatal) FatalWhileLocked(rc, "write", name);
-    ReleaseLock();
+// ---- Whole-file rewrites ----
+
+// Replaces a data file whole under the node lock (held by the caller);
+// a failure ends the program and leaves the old file as it was. A file
+// that already holds exactly these bytes is left alone: most writes of
+// the statistics during a game change nothing, and each rewrite waits
+// for the disk.
+void PutWhole(const char* name, const uint8_t* bytes, std::size_t n) {
+    static uint8_t current[StatsRecordSize + 1];
+    std::size_t got = 0;
+    if (n < sizeof current && platform::ReadSome(name, 0, current, n + 1, got) == 0 && got == n &&
+        std::memcmp(current, bytes, n) == 0)
+        return;
+    int rc = platform::ReplaceWhole(name, bytes, n);
+    if (rc != 0) RunTimeError(rc, "write", name);
 }
 
-void StatsDefaults() {
-    Stats.Reserved1 = Text<255>("");
-    Stats.Reserved2 = Text<255>("");
-    Stats.Reserved3 = Text<255>("");
-    Stats.BellsOn = true;
+// Puts a new file in place when still() holds under the lock (the file is
+// still missing, or still damaged). The file is written and flushed before
+// the lock is taken, so a node holds the lock only for the rename. False:
+// another node was first, and nothing was changed.
+bool PutWholeIf(const char* name, const uint8_t* bytes, std::size_t n,
+                const std::function<bool()>& still) {
+    std::string temp;
+    int rc = platform::WriteTemporary(name, bytes, n, temp);
+    if (rc != 0) RunTimeError(rc, "write", name);
+    NodeLock hold;
+    if (!still()) {
+        platform::RemoveFile(temp);
+        return false;
+    }
+    rc = platform::RenameOver(temp, name);
+    if (rc != 0) RunTimeError(rc, "write", name);
+    return true;
+}
+
+bool Missing(const char* name) {
+    return !platform::PathExists(name);
+}
+
+enum class FileState { Good, Missing, Damaged, Unopenable };
+
+// Reads a single-record file whole. Damaged: shorter than a record, or
+// check says the bytes cannot be a record of this system.
+template <int Size>
+FileState ReadSingle(const char* name, uint8_t (&bytes)[Size], bool (*check)(const uint8_t*),
+                     bool readErrorsFatal) {
+    int rc = OpenError(name);
+    if (rc == platform::DosFileNotFound) return FileState::Missing;
+    if (rc != 0) {
+        if (readErrorsFatal) RunTimeError(rc, "open", name);
+        return FileState::Unopenable;
+    }
+    std::size_t got = 0;
+    rc = platform::ReadSome(name, 0, bytes, Size, got);
+    if (rc != 0) {
+        if (readErrorsFatal) RunTimeError(rc, "read", name);
+        return FileState::Unopenable;
+    }
+    if (got < static_cast<std::size_t>(Size)) return FileState::Damaged;
+    return check(bytes) ? FileState::Good : FileState::Damaged;
+}
+
+// ---- Statistics ----
+
+void StatsDefaults(StatsRecord& s) {
+    s.Reserved1 = Text<255>("");
+    s.Reserved2 = Text<255>("");
+    s.Reserved3 = Text<255>("");
+    s.BellsOn = true;
     // No remote caller reaches the sysop menu until the sysop, logged on
     // at the console, sets a level.
-    Stats.SysopSecLevel = 32000;
-    Stats.TurnsPerDay = 50;
-    Stats.TodayHighScore = 0;
-    Stats.TodayHighName = Text<255>("No-One");
-    Stats.CreatedMonth = Text<10>(MonthName());
-    Stats.DataVersion = 10;
-    Stats.Holder1Name = Text<30>("No-One");
-    Stats.Holder1Score = 0;
-    Stats.Holder1Date = Text<10>("00/00/00");
-    Stats.Holder2Name = Text<30>("No-One");
-    Stats.Holder2Score = 0;
-    Stats.Holder2Date = Text<10>("00/00/00");
-    Stats.Jackpot = 10000;
-    Stats.Reserved.fill(0);
+    s.SysopSecLevel = 32000;
+    s.TurnsPerDay = 50;
+    s.TodayHighScore = 0;
+    s.TodayHighName = Text<255>("No-One");
+    s.CreatedMonth = Text<10>(MonthName());
+    s.DataVersion = 10;
+    s.Holder1Name = Text<30>("No-One");
+    s.Holder1Score = 0;
+    s.Holder1Date = Text<10>("00/00/00");
+    s.Holder2Name = Text<30>("No-One");
+    s.Holder2Score = 0;
+    s.Holder2Date = Text<10>("00/00/00");
+    s.Jackpot = 10000;
+    s.Reserved.fill(0);
 }
+
+FileState ReadStatsFile(StatsRecord& out) {
+    uint8_t bytes[StatsRecordSize];
+    FileState state = ReadSingle(StatsFileName, bytes, PlausibleStats, false);
+    if (state == FileState::Good) DecodeStats(bytes, out);
+    return state;
+}
+
+// Brings the in-memory statistics up to the file's record: the file's
+// record with this node's own changes on top. The jackpot moves by what
+// this node changed it by; the settings, today's high and the other
+// fields this node set are taken as set; everything else is the file's.
+void MergeStats(const StatsRecord& disk) {
+    StatsRecord merged = disk;
+    merged.Jackpot = double(disk.Jackpot) + (double(Stats.Jackpot) - double(StatsBase.Jackpot));
+    if (Stats.BellsOn != StatsBase.BellsOn) merged.BellsOn = Stats.BellsOn;
+    if (Stats.SysopSecLevel != StatsBase.SysopSecLevel) merged.SysopSecLevel = Stats.SysopSecLevel;
+    if (Stats.TurnsPerDay != StatsBase.TurnsPerDay) merged.TurnsPerDay = Stats.TurnsPerDay;
+    if (Stats.DataVersion != StatsBase.DataVersion) merged.DataVersion = Stats.DataVersion;
+    if (!(Stats.TodayHighDate == StatsBase.TodayHighDate))
+        merged.TodayHighDate = Stats.TodayHighDate;
+    if (!(Stats.TodayHighName == StatsBase.TodayHighName) ||
+        double(Stats.TodayHighScore) != double(StatsBase.TodayHighScore)) {
+        merged.TodayHighName = Stats.TodayHighName;
+        merged.TodayHighScore = Stats.TodayHighScore;
+    }
+    // The changes not yet written stay the difference to the new base.
+    Stats = merged;
+    StatsBase = disk;
+}
+
+// The statistics file as it is now, byte for byte (got: how many bytes;
+// missing: no file at all).
+struct StatsFileImage {
+    uint8_t Bytes[StatsRecordSize + 1];
+    std::size_t Got = 0;
+    bool Missing = true;
+    bool Read() {
+        Got = 0;
+        Missing = !platform::PathExists(StatsFileName);
+        return Missing || platform::ReadSome(StatsFileName, 0, Bytes, sizeof Bytes, Got) == 0;
+    }
+    bool Whole() const { return !Missing && Got >= StatsRecordSize && PlausibleStats(Bytes); }
+    bool Same(const StatsFileImage& o) const {
+        return Missing == o.Missing && Got == o.Got && std::memcmp(Bytes, o.Bytes, Got) == 0;
+    }
+};
+
+// Merges with the file as read into image, when it holds a whole record;
+// a damaged or missing file is rewritten whole from memory.
+void MergeStatsImage(const StatsFileImage& image) {
+    if (!image.Whole()) return;
+    StatsRecord disk;
+    DecodeStats(image.Bytes, disk);
+    MergeStats(disk);
+}
+
+// Brings the in-memory statistics up to the file (the lock is held).
+void SyncStats() {
+    StatsRecord disk;
+    if (ReadStatsFile(disk) != FileState::Good) return; // rewritten whole
+    MergeStats(disk);
+}
+
+// Writes the in-memory statistics (the lock is held).
+void PutStats() {
+    uint8_t bytes[StatsRecordSize];
+    EncodeStats(Stats, bytes);
+    double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+    PutWhole(StatsFileName, bytes, sizeof bytes);
+    if (change != 0)
+        TraceLine("jackpot " + std::to_string(change) + " " +
+                  std::to_string(double(Stats.Jackpot)));
+    StatsBase = Stats;
+}
+
+// ---- High scores ----
 
 void HighScoreDefaults() {
     for (int k = 0; k < 10; ++k) {
@@ -174,13 +307,16 @@ void HighScoreDefaults() {
     HighScores.Reserved.fill(0);
 }
 
-void HallOfFameDefaults() {
-    HallOfFame.CurrentMonth = Text<3>(MonthName());
-    for (int m = 0; m < 12; ++m) {
-        HallOfFame.ChampNames[m] = Text<30>("No-one");
-        HallOfFame.ChampScores[m] = 0;
-    }
-    HallOfFame.Reserved.fill(0);
+bool PlausibleHighScores(const uint8_t* in) {
+    for (int k = 0; k < 10; ++k)
+        if (in[HighScoreField::Names + 31 * k] > kNameCapacity) return false;
+    return true;
+}
+
+void PutHighScores() {
+    uint8_t bytes[HighScoreTableSize];
+    EncodeHighScores(HighScores, bytes);
+    PutWhole(HighScoreFileName, bytes, sizeof bytes);
 }
 
 // Puts a player into the table at the first place whose score it reaches;
@@ -200,21 +336,122 @@ void EnterHighScore(const PlayerRecord& p) {
     }
 }
 
-// Loads a file whose failures are not fatal (statistics, hall of fame): a
-// failed read leaves the record in memory as it was; a missing file gets
-// the defaults and is created; one that is there but cannot be opened gets
-// the defaults in memory only.
-template <int Size, class Record>
-void LoadLenient(const char* name, Record& record, void (*decode)(const uint8_t*, Record&),
-                 void (*defaults)(), void (*write)()) {
-    int rc = OpenError(name);
-    if (rc == 0) {
-        uint8_t bytes[Size];
-        if (platform::ReadExact(name, 0, bytes, sizeof bytes) == 0) decode(bytes, record);
-        return;
+// ---- Hall of fame ----
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// One of the twelve month names, in any letter case.
+bool IsMonthName(std::string_view text) {
+    for (const char* m : kMonths)
+        if (UpperCase(std::string(text)) == UpperCase(m)) return true;
+    return false;
+}
+
+bool PlausibleHallOfFame(const uint8_t* in) {
+    const uint8_t* month = in + HallOfFameField::CurrentMonth;
+    if (month[0] > 3) return false;
+    return IsMonthName(std::string_view(reinterpret_cast<const char*>(month + 1), month[0]));
+}
+
+void HallOfFameDefaults() {
+    HallOfFame.CurrentMonth = Text<3>(MonthName());
+    for (int m = 0; m < 12; ++m) {
+        HallOfFame.ChampNames[m] = Text<30>("No-one");
+        HallOfFame.ChampScores[m] = 0;
     }
-    defaults();
-    if (rc == platform::DosFileNotFound && CreateEmpty(name) == 0) write();
+    HallOfFame.Reserved.fill(0);
+}
+
+void PutHallOfFame() {
+    uint8_t bytes[HallOfFameRecordSize];
+    EncodeHallOfFame(HallOfFame, bytes);
+    PutWhole(HallFameFileName, bytes, sizeof bytes);
+}
+
+// Only a stored month that is a month name and not this month starts a
+// new month.
+bool MonthHasEnded(const HallOfFameRecord& h) {
+    std::string stored = UpperCase(h.CurrentMonth.Str());
+    return IsMonthName(stored) && stored != UpperCase(MonthName());
+}
+
+// ---- Players ----
+
+// This node's changes of a player's numbers, applied to the record as the
+// file holds it now: balance, today's score, turns used and minutes move
+// by what this session changed; the day's date and allowance as set.
+void MergePlayer(const PlayerRecord& disk, PlayerRecord& mine, const PlayerRecord& base) {
+    auto moved = [](int16_t now, int16_t mineV, int16_t baseV) {
+        int32_t v = int32_t{now} + (int32_t{mineV} - int32_t{baseV});
+        return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+    };
+    PlayerRecord merged = disk;
+    merged.RecordNo = mine.RecordNo;
+    merged.TotalScore =
+        double(disk.TotalScore) + (double(mine.TotalScore) - double(base.TotalScore));
+    merged.TodayScore =
+        double(disk.TodayScore) + (double(mine.TodayScore) - double(base.TodayScore));
+    if (merged.TodayScore < 0) merged.TodayScore = 0;
+    merged.TurnsUsedToday = moved(disk.TurnsUsedToday, mine.TurnsUsedToday, base.TurnsUsedToday);
+    merged.MinutesLeftToday =
+        moved(disk.MinutesLeftToday, mine.MinutesLeftToday, base.MinutesLeftToday);
+    if (mine.TurnsAllowedToday != base.TurnsAllowedToday)
+        merged.TurnsAllowedToday = mine.TurnsAllowedToday;
+    if (!(mine.LastPlayed == base.LastPlayed)) merged.LastPlayed = mine.LastPlayed;
+    mine = merged;
+}
+
+// The stored record of this player (the lock is held): at its own record
+// number, or, when the file changed under it (a new month started on
+// another node), wherever the name is now. False: not in the file.
+bool StoredPlayer(PlayerRecord& record, PlayerRecord& stored) {
+    CountPlayers();
+    if (record.RecordNo >= 0 && record.RecordNo < PlayerCount) {
+        uint8_t bytes[PlayerRecordSize];
+        int rc =
+            platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
+        if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
+        if (SameNameExactly(bytes, record.PlayerName.View())) {
+            DecodePlayer(bytes, stored);
+            return true;
+        }
+    }
+    std::string upper = UpperCase(record.PlayerName.Str());
+    int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+        if (!SameNameAnyCase(rec, upper)) return false;
+        DecodePlayer(rec, stored);
+        return true;
+    });
+    if (hit < 0) return false;
+    record.RecordNo = static_cast<int16_t>(hit);
+    return true;
+}
+
+// The caller's screen and the sysop's console are told, and the visit
+// ends: there is no room for another record.
+[[noreturn]] void PlayerFileFull() {
+    const std::string text = "The player file is full (32,767 players), so no new player can "
+                             "join until the next month.";
+    NewLine();
+    DoorSetColor(14, 0);
+    DoorPrintLn(text);
+    DoorPrintLn("Please tell the sysop.");
+    platform::EchoConsole(text + "\r\n");
+    platform::TheClock().Delay(2500);
+    EndProgram(0);
+}
+
+// Appends the current record as a new player at the end of the file (the
+// lock is held and PlayerCount is the file's count).
+void AppendNewPlayer() {
+    if (PlayerCount >= kMostPlayers) PlayerFileFull();
+    NewPlayer(static_cast<int16_t>(PlayerCount));
+    uint8_t bytes[PlayerRecordSize];
+    EncodePlayer(Player, bytes);
+    int rc = platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes, sizeof bytes);
+    if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+    PlayerBase = Player;
 }
 
 } // namespace
@@ -235,6 +472,7 @@ void ReadPlayer(int32_t index, PlayerRecord& record) {
         platform::ReadExact(PlayerFileName, PlayerOffset(int64_t{index} - 1), bytes, sizeof bytes);
     if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
     DecodePlayer(bytes, record);
+    if (&record == &Player) PlayerBase = Player;
 }
 
 void NewPlayer(int16_t recordNo) {
@@ -248,11 +486,48 @@ void NewPlayer(int16_t recordNo) {
     Player.LastPlayed = Text<8>("Never");
 }
 
+void RefreshPlayer() {
+    NodeLock hold;
+    PlayerRecord stored;
+    if (!StoredPlayer(Player, stored)) return;
+    MergePlayer(stored, Player, PlayerBase);
+    PlayerBase = stored;
+}
+
 void WritePlayer(const PlayerRecord& record) {
     PlayerRecord copy = record;
-    LockForWrite("", true);
-    PutPlayer(copy);
-    ReleaseLock();
+    NodeLock hold;
+    // Another player's record (the daily winner's) or a record that is
+    // not where this node left it: the changes since it was read are
+    // applied to the record in the file.
+    bool own = &record == &Player || copy.PlayerName == PlayerBase.PlayerName;
+    if (own)
+        TraceLine("player " +
+                  std::to_string(double(copy.TotalScore) - double(PlayerBase.TotalScore)) + " " +
+                  std::to_string(copy.TurnsUsedToday - PlayerBase.TurnsUsedToday) + " " +
+                  copy.PlayerName.Str());
+    PlayerRecord stored;
+    if (StoredPlayer(copy, stored)) {
+        if (own) MergePlayer(stored, copy, PlayerBase);
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(copy, bytes);
+        int rc =
+            platform::WriteAt(PlayerFileName, PlayerOffset(copy.RecordNo), bytes, sizeof bytes);
+        if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+    } else {
+        // Not in the file any more (a new month began on another node):
+        // the player is added again as the record stands.
+        copy.RecordNo = static_cast<int16_t>(PlayerCount);
+        if (PlayerCount >= kMostPlayers) PlayerFileFull();
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(copy, bytes);
+        int rc = platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes, sizeof bytes);
+        if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+    }
+    if (own) {
+        PlayerBase = copy;
+        if (&record == &Player) Player = copy;
+    }
 }
 
 void FindOrAddPlayer() {
@@ -271,30 +546,33 @@ void FindOrAddPlayer() {
         RunTimeError(rc, "open", PlayerFileName);
     }
 
+    if (rc == platform::DosFileNotFound) {
+        // Created only when missing: a file that is there is never emptied.
+        NewPlayer(0);
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(Player, bytes);
+        if (PutWholeIf(PlayerFileName, bytes, sizeof bytes,
+                       [] { return Missing(PlayerFileName); })) {
+            PlayerBase = Player;
+            CountPlayers();
+            return;
+        }
+    }
+
     // Adding: the count, a last look at records that other nodes added
     // meanwhile, and the append all run under the node lock, so that two
     // nodes adding callers at one moment never take the same record number.
-    LockForWrite("", true);
+    NodeLock hold;
     rc = OpenError(PlayerFileName);
-    if (rc == platform::DosFileNotFound) {
-        // Created only when missing: a file that is there is never emptied.
-        rc = CreateEmpty(PlayerFileName);
-        if (rc != 0) FatalWhileLocked(rc, "create", PlayerFileName);
-        PlayerCount = 0;
-    } else if (rc != 0) {
-        FatalWhileLocked(rc, "open", PlayerFileName);
+    if (rc != 0) {
+        RunTimeError(rc, "open", PlayerFileName);
     } else {
         CountPlayers();
         // A file that shrank was started anew by a monthly rollover.
         int32_t from = looked <= PlayerCount ? looked : 0;
-        if (FindCaller(from, PlayerCount, upper)) {
-            ReleaseLock();
-            return;
-        }
+        if (FindCaller(from, PlayerCount, upper)) return;
+        AppendNewPlayer();
     }
-    NewPlayer(static_cast<int16_t>(PlayerCount));
-    PutPlayer(Player);
-    ReleaseLock();
     CountPlayers();
 }
 
@@ -303,17 +581,25 @@ void DailyPlayerCheck() {
 
     std::string today = TodayDate();
     if (!(Player.LastPlayed == today)) {
-        Player.TurnsUsedToday = 0;
-        Player.LastPlayed = today;
-        Player.MinutesLeftToday = 30;
-        Player.TodayScore = 0;
-        if (Player.TotalScore < 1) Player.TotalScore = 1000;
-        Player.TurnsAllowedToday = Stats.TurnsPerDay;
-        WritePlayer(Player);
+        // The new day starts once: under the lock, on the record as the
+        // file holds it, in case the caller's other node started it.
+        NodeLock hold;
+        RefreshPlayer();
+        if (!(Player.LastPlayed == today)) {
+            Player.TurnsUsedToday = 0;
+            Player.LastPlayed = today;
+            Player.MinutesLeftToday = 30;
+            Player.TodayScore = 0;
+            if (Player.TotalScore < 1) Player.TotalScore = 1000;
+            Player.TurnsAllowedToday = Stats.TurnsPerDay;
+            WritePlayer(Player);
+        }
     }
 
-    // The sysop at the console always has the sysop menu.
-    SysopAccess = int32_t{Session.SecurityLevel} >= Stats.SysopSecLevel || Session.LocalLogon;
+    // The sysop at the console always has the sysop menu; a remote caller
+    // never on the strength of a damaged statistics file.
+    SysopAccess = (int32_t{Session.SecurityLevel} >= Stats.SysopSecLevel && !StatsDamaged) ||
+                  Session.LocalLogon;
 
     if (Player.MinutesLeftToday < 1) {
         MayPlay = false;
@@ -328,46 +614,127 @@ void DailyPlayerCheck() {
         MayPlay = false;
         ShowOutOfPoints();
     }
+    MinutesAtStart = Player.MinutesLeftToday;
+}
+
+void StoreMinutesLeft(int16_t timeLeft) {
+    int32_t v = int32_t{Player.MinutesLeftToday} + (int32_t{timeLeft} - MinutesAtStart);
+    Player.MinutesLeftToday = static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+    MinutesAtStart = timeLeft;
 }
 
 // ---- Score files ----
 
 void LoadStats() {
-    LoadLenient<StatsRecordSize>(StatsFileName, Stats, DecodeStats, StatsDefaults, WriteStats);
+    StatsDamaged = false;
+    FileState state = ReadStatsFile(Stats);
+    if (state == FileState::Good) {
+        StatsBase = Stats;
+        return;
+    }
+    StatsDefaults(Stats);
+    StatsBase = Stats;
+    if (state == FileState::Damaged) {
+        // Rewritten whole at the next write.
+        StatsDamaged = true;
+        return;
+    }
+    if (state != FileState::Missing) return;
+    // Created by whichever node comes first; the others read that one.
+    uint8_t bytes[StatsRecordSize];
+    EncodeStats(Stats, bytes);
+    if (PutWholeIf(StatsFileName, bytes, sizeof bytes, [] { return Missing(StatsFileName); }))
+        return;
+    StatsRecord disk;
+    state = ReadStatsFile(disk);
+    if (state == FileState::Good) {
+        Stats = disk;
+        StatsBase = disk;
+    } else if (state == FileState::Damaged) {
+        StatsDamaged = true;
+    }
+}
+
+// Applies this node's changes (and what decide then changes) to the
+// statistics as the file holds them and writes the result. The new file
+// is written and flushed to the disk before the lock is taken; under the
+// lock it is put in place when the file is still the one it was merged
+// with, so the lock is held for a rename, not for the disk. When another
+// node wrote meanwhile, it is merged again.
+void UpdateStats(const std::function<void()>& decide) {
+    for (int attempt = 0; attempt < 3 && !HoldingNodeLock(); ++attempt) {
+        const StatsRecord mine = Stats, base = StatsBase;
+        StatsFileImage before;
+        if (!before.Read()) break;
+        MergeStatsImage(before);
+        decide();
+        uint8_t bytes[StatsRecordSize];
+        EncodeStats(Stats, bytes);
+        double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+        if (before.Whole() && std::memcmp(before.Bytes, bytes, sizeof bytes) == 0) {
+            StatsBase = Stats; // nothing to write
+            return;
+        }
+        std::string temp;
+        int rc = platform::WriteTemporary(StatsFileName, bytes, sizeof bytes, temp);
+        if (rc != 0) RunTimeError(rc, "write", StatsFileName);
+        {
+            NodeLock hold(StatsFileName);
+            StatsFileImage now;
+            if (now.Read() && now.Same(before)) {
+                rc = platform::RenameOver(temp, StatsFileName);
+                if (rc != 0) RunTimeError(rc, "write", StatsFileName);
+                if (change != 0)
+                    TraceLine("jackpot " + std::to_string(change) + " " +
+                              std::to_string(double(Stats.Jackpot)));
+                StatsBase = Stats;
+                return;
+            }
+        }
+        platform::RemoveFile(temp);
+        Stats = mine;
+        StatsBase = base;
+    }
+    // Inside another locked step, or the file keeps changing: all of it
+    // under the lock.
+    NodeLock hold(StatsFileName);
+    SyncStats();
+    decide();
+    PutStats();
 }
 
 void WriteStats() {
-    uint8_t bytes[StatsRecordSize];
-    EncodeStats(Stats, bytes);
-    WriteSingle(StatsFileName, bytes, sizeof bytes, StatsFileName, true, false);
+    UpdateStats([] {});
 }
 
 void LoadHighScores() {
-    int rc = OpenError(HighScoreFileName);
-    if (rc == 0) {
-        uint8_t bytes[HighScoreTableSize];
-        rc = platform::ReadExact(HighScoreFileName, 0, bytes, sizeof bytes);
-        if (rc != 0) RunTimeError(rc, "read", HighScoreFileName);
+    uint8_t bytes[HighScoreTableSize];
+    FileState state = ReadSingle(HighScoreFileName, bytes, PlausibleHighScores, true);
+    if (state == FileState::Good) {
         DecodeHighScores(bytes, HighScores);
         return;
     }
-    if (rc != platform::DosFileNotFound) RunTimeError(rc, "open", HighScoreFileName);
+    if (state == FileState::Damaged) {
+        // The table only ever repeats the player file: built again.
+        RebuildHighScores();
+        return;
+    }
     HighScoreDefaults();
-    rc = CreateEmpty(HighScoreFileName);
-    if (rc != 0) RunTimeError(rc, "create", HighScoreFileName);
-    WriteHighScores();
+    uint8_t table[HighScoreTableSize];
+    EncodeHighScores(HighScores, table);
+    if (PutWholeIf(HighScoreFileName, table, sizeof table,
+                   [] { return Missing(HighScoreFileName); }))
+        return;
+    if (ReadSingle(HighScoreFileName, bytes, PlausibleHighScores, true) == FileState::Good)
+        DecodeHighScores(bytes, HighScores);
 }
 
 void WriteHighScores() {
-    uint8_t bytes[HighScoreTableSize];
-    EncodeHighScores(HighScores, bytes);
-    // While the table is rebuilt a held lock is taken over at once, silently.
-    WriteSingle(HighScoreFileName, bytes, sizeof bytes, QuietWrite ? "" : HighScoreFileName,
-                !QuietWrite, true);
+    NodeLock hold(QuietWrite ? "" : HighScoreFileName);
+    PutHighScores();
 }
 
 void RebuildHighScores() {
-    DeleteIfExists(HighScoreFileName);
     QuietWrite = true;
     // The table is built in memory from one pass over the player file and
     // written once at the end; the file is the one a write per player
@@ -376,37 +743,61 @@ void RebuildHighScores() {
     CountPlayers();
     ScanPlayers(0, PlayerCount, [](int32_t, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
-        if (DecodeReal48(rec + 33) >= HighScores.HighScores[9]) {
+        if (DecodeReal48(rec + PlayerField::TotalScore) >= HighScores.HighScores[9]) {
             DecodePlayer(rec, ScratchPlayer);
             EnterHighScore(ScratchPlayer);
         }
         return false;
     });
-    int rc = CreateEmpty(HighScoreFileName);
-    if (rc != 0) RunTimeError(rc, "create", HighScoreFileName);
     WriteHighScores();
     QuietWrite = false;
 }
 
 void LoadHallOfFame() {
-    LoadLenient<HallOfFameRecordSize>(HallFameFileName, HallOfFame, DecodeHallOfFame,
-                                      HallOfFameDefaults, WriteHallOfFame);
+    uint8_t bytes[HallOfFameRecordSize];
+    FileState state = ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false);
+    if (state == FileState::Good) {
+        DecodeHallOfFame(bytes, HallOfFame);
+        return;
+    }
+    if (state == FileState::Unopenable) {
+        HallOfFameDefaults();
+        return;
+    }
+    // Missing or damaged: made anew for this month by one node; the others
+    // read that one.
+    HallOfFameDefaults();
+    uint8_t fresh[HallOfFameRecordSize];
+    EncodeHallOfFame(HallOfFame, fresh);
+    auto still = [] {
+        uint8_t now[HallOfFameRecordSize];
+        FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, false);
+        return s == FileState::Missing || s == FileState::Damaged;
+    };
+    if (PutWholeIf(HallFameFileName, fresh, sizeof fresh, still)) return;
+    if (ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false) == FileState::Good)
+        DecodeHallOfFame(bytes, HallOfFame);
 }
 
 void WriteHallOfFame() {
-    uint8_t bytes[HallOfFameRecordSize];
-    EncodeHallOfFame(HallOfFame, bytes);
-    WriteSingle(HallFameFileName, bytes, sizeof bytes, HallFameFileName, true, false);
+    NodeLock hold(HallFameFileName);
+    PutHallOfFame();
 }
 
 void MonthlyRollover() {
+    if (!MonthHasEnded(HallOfFame)) return;
+    // The month ends once: the first node to get here ends it, the others
+    // find the new month in the file.
+    NodeLock hold(HallFameFileName);
+    uint8_t bytes[HallOfFameRecordSize];
+    if (ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false) == FileState::Good)
+        DecodeHallOfFame(bytes, HallOfFame);
+    if (!MonthHasEnded(HallOfFame)) return;
+
     std::string month = MonthName();
-    if (UpperCase(HallOfFame.CurrentMonth.Str()) == UpperCase(month)) return;
     RolloverFlag = true;
     ShowRolloverNotice();
     RebuildHighScores();
-    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m) {
         if (HallOfFame.CurrentMonth == kMonths[m]) {
             HallOfFame.ChampNames[m] = HighScores.HighNames[0];
@@ -415,40 +806,59 @@ void MonthlyRollover() {
         }
     }
     HallOfFame.CurrentMonth = month;
-    WriteHallOfFame();
-    DeleteIfExists(HighScoreFileName);
-    DeleteIfExists(PlayerFileName);
-    LoadHighScores();
-    FindOrAddPlayer();
+    PutHallOfFame();
+    // A new high-score table and a player file holding only the caller,
+    // each replacing the old file in one step.
+    HighScoreDefaults();
+    PutHighScores();
+    NewPlayer(0);
+    uint8_t record[PlayerRecordSize];
+    EncodePlayer(Player, record);
+    PutWhole(PlayerFileName, record, sizeof record);
+    PlayerBase = Player;
+    CountPlayers();
 }
 
 void PayDailyWinner() {
     std::string today = TodayDate();
     if (Stats.TodayHighDate == today || RolloverFlag) return;
-    CountPlayers();
-    std::string winner = Stats.TodayHighName.Str();
-    int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
-        if (!SameNameExactly(rec, winner)) return false;
-        DecodePlayer(rec, Player);
-        return true;
-    });
-    if (hit >= 0) {
-        Player.TotalScore += 5000;
-        WritePlayer(Player);
-        Stats.TodayHighName = "No-One";
-        Stats.TodayHighDate = today;
-        Stats.TodayHighScore = 0;
-        WriteStats();
+    {
+        // Paid once: the node that finds the old day still in the file
+        // under the lock pays and opens the new day.
+        NodeLock hold(StatsFileName);
+        SyncStats();
+        if (!(Stats.TodayHighDate == today)) {
+            CountPlayers();
+            std::string winner = Stats.TodayHighName.Str();
+            int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+                if (!SameNameExactly(rec, winner)) return false;
+                DecodePlayer(rec, Player);
+                return true;
+            });
+            if (hit >= 0) {
+                PlayerBase = Player;
+                Player.TotalScore += 5000;
+                WritePlayer(Player);
+                Stats.TodayHighName = "No-One";
+                Stats.TodayHighDate = today;
+                Stats.TodayHighScore = 0;
+                PutStats();
+            }
+        }
     }
     FindOrAddPlayer();
 }
 
 void RecordTodayHigh() {
-    if (Player.TodayScore >= Stats.TodayHighScore) {
-        Stats.TodayHighScore = Player.TodayScore;
-        Stats.TodayHighName = Player.PlayerName.View();
-        WriteStats();
-    }
+    // Against today's high as the file holds it when written.
+    UpdateStats([] {
+        if (Player.TodayScore >= Stats.TodayHighScore) {
+            Stats.TodayHighScore = Player.TodayScore;
+            Stats.TodayHighName = Player.PlayerName.View();
+        }
+    });
+    TraceLine("leaving " + std::to_string(double(Player.TodayScore)) + " " +
+              Player.PlayerName.Str());
 }
 
 void ResetStoreState() {
@@ -460,4 +870,8 @@ void ResetStoreState() {
     HallOfFame = HallOfFameRecord{};
     RolloverFlag = false;
     QuietWrite = false;
+    StatsBase = StatsRecord{};
+    PlayerBase = PlayerRecord{};
+    StatsDamaged = false;
+    MinutesAtStart = 0;
 }

@@ -2,6 +2,7 @@
 // loads and locked writes, and the daily and monthly bookkeeping.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "store/records.h"
 
@@ -29,10 +30,20 @@ void NewPlayer(int16_t recordNo);
 void WritePlayer(const PlayerRecord& record);
 void FindOrAddPlayer();
 void DailyPlayerCheck();
+// The caller's record brought up to the file: what other nodes changed
+// of it, with this node's own changes on top.
+void RefreshPlayer();
+// The door's minutes left at the end of the visit, counted against the
+// minutes the caller had when the door took them over.
+void StoreMinutesLeft(int16_t timeLeft);
 
 // Score files.
 void LoadStats();
 void WriteStats();
+// Writes the statistics as the file holds them at that moment with this
+// node's changes on top, after decide has made its change to them (decide
+// may run more than once, each time on the latest record).
+void UpdateStats(const std::function<void()>& decide);
 void LoadHighScores();
 void WriteHighScores();
 void RebuildHighScores();

@@ -1,16 +1,57 @@
 #include "util/lock.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/shared_files.h"
 #include "util/helpers.h"
 
 const char* const LockFileName = "data/busy.$$$";
 
 namespace {
 constexpr char kLockText[] = "BUSY BUSY BUSY\r\n";
+// A writer waits this long for a held lock, then takes it over.
+constexpr uint32_t kLongestWaitMs = 5000;
+// A wait shorter than this is not worth a line on the caller's screen.
+constexpr uint32_t kNoticeAfterMs = 100;
+// Longest pause between two attempts.
+constexpr uint32_t kLongestStepMs = 8;
+
+platform::RecordLockFile TheLock(LockFileName);
+int Depth = 0; // nested NodeLock scopes of this node
+std::chrono::steady_clock::time_point TakenAt;
+
+void TakeOrFail(platform::RecordLockFile::Result r) {
+    if (r == platform::RecordLockFile::Result::Failed)
+        RunTimeError(TheLock.Error(), "create", LockFileName);
+}
+
+std::string PendingTrace; // lines traced while the lock is held
+
+void AppendTrace(const std::string& text) {
+    static const char* path = std::getenv("PIPSTACK_TRACE");
+    if (path == nullptr || *path == '\0' || text.empty()) return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+} // namespace
+
+void TraceLine(std::string_view line) {
+    static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
+    if (!on) return;
+    PendingTrace.append(line);
+    PendingTrace += '\n';
+    // Written once the lock is let go, so tracing does not hold it longer.
+    if (TheLock.Held()) return;
+    AppendTrace(PendingTrace);
+    PendingTrace.clear();
 }
 
 bool TestLock() {
@@ -18,29 +59,75 @@ bool TestLock() {
 }
 
 bool TakeLock() {
-    int rc = platform::CreateExclusive(LockFileName, kLockText, sizeof kLockText - 1);
-    if (rc == platform::DosFileExists) return false;
-    if (rc != 0) RunTimeError(rc, "create", LockFileName);
-    return true;
+    auto r = TheLock.TryLock(kLockText, sizeof kLockText - 1);
+    TakeOrFail(r);
+    return r == platform::RecordLockFile::Result::Taken;
 }
 
 void ReleaseLock() {
-    DeleteIfExists(LockFileName);
+    TheLock.Unlock();
+    Depth = 0;
 }
 
-void LockForWrite(std::string_view noticeName, bool wait) {
-    for (;;) {
-        if (TestLock()) {
-            if (!noticeName.empty()) {
-                NewLine();
-                DoorSetColor(14, 0);
-                DoorPrintLn("Waiting to access " + std::string(noticeName));
-            }
-            if (wait) platform::TheClock().Delay(5000);
-            ReleaseLock();
+void RemoveStaleLock() {
+    // Taken at once or not at all: a live node's lock is its own. Held,
+    // the lock also covers every rewrite, so a temporary file found now
+    // was left by a node that died in the middle of one.
+    if (TheLock.TryLock(kLockText, sizeof kLockText - 1) != platform::RecordLockFile::Result::Taken)
+        return;
+    platform::RemoveLeftoverTemporaries("data");
+    TheLock.Unlock();
+}
+
+void LockForWrite(std::string_view noticeName) {
+    auto started = std::chrono::steady_clock::now();
+    uint32_t waited = 0;
+    bool noticed = false;
+    for (uint32_t step = 1; !TakeLock(); step = std::min(step * 2, kLongestStepMs)) {
+        if (waited >= kNoticeAfterMs && !noticed && !noticeName.empty()) {
+            noticed = true;
+            NewLine();
+            DoorSetColor(14, 0);
+            DoorPrintLn("Waiting to access " + std::string(noticeName));
         }
-        // A lock that another node took between the test and here counts
-        // as held: wait for it again.
-        if (TakeLock()) return;
+        if (waited >= kLongestWaitMs) {
+            // The holder has not let go in all that time (a hung node):
+            // go on as if it were gone.
+            TakeOrFail(TheLock.TakeOver(kLockText, sizeof kLockText - 1));
+            break;
+        }
+        platform::TheClock().Delay(step);
+        waited += step;
+    }
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - started)
+                  .count();
+    TraceLine("lockwait " + std::to_string(us));
+    TakenAt = std::chrono::steady_clock::now();
+}
+
+bool HoldingNodeLock() {
+    return Depth > 0 && TheLock.Held();
+}
+
+NodeLock::NodeLock(std::string_view noticeName) {
+    if (Depth == 0 || !TheLock.Held()) {
+        Depth = 0;
+        LockForWrite(noticeName);
+    }
+    ++Depth;
+}
+
+NodeLock::~NodeLock() {
+    if (Depth > 0 && --Depth == 0) {
+        TheLock.Unlock();
+        try {
+            TraceLine("lockheld " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - TakenAt)
+                                         .count()));
+        } catch (...) {
+            // Only the test trace is lost.
+        }
     }
 }

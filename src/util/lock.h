@@ -1,18 +1,43 @@
-// The node lock file that guards writes of the shared data files.
+// The node lock that guards writes of the shared data files: an exclusive
+// record lock on data/busy.$$$, which the kernel drops when its holder
+// dies. The lock file exists while a node holds the lock.
 #pragma once
 #include <string_view>
 
 extern const char* const LockFileName; // "data/busy.$$$"
 
+// Is there a lock file at this moment?
 bool TestLock();
-// Takes the lock atomically (the file is created only when absent).
-// Returns false when another node's lock is there; any other failure is
-// fatal.
+// One attempt to take the lock without waiting: false when another node
+// holds it; any other failure is fatal.
 bool TakeLock();
+// Lets the lock go and removes the lock file.
 void ReleaseLock();
+// At start: a lock file that no live node holds (its node crashed) is
+// removed, with the temporary files of a rewrite it did not finish; a
+// lock a live node holds is left alone. Never fatal.
+void RemoveStaleLock();
 
-// The writer's protocol around one write of a shared file: while the lock
-// is held by someone else, show the "Waiting to access <notice>" line when
-// a notice name is given, wait 5 seconds when wait is set, and remove the
-// lock; then take it. Returns holding the lock.
-void LockForWrite(std::string_view noticeName, bool wait = true);
+// The writer's protocol around one write of a shared file: while another
+// node holds the lock, wait for it; once the wait has lasted a moment,
+// show the "Waiting to access <notice>" line when a notice name is given.
+// After 5 seconds the lock is taken over. Returns holding the lock.
+void LockForWrite(std::string_view noticeName);
+
+// Holds the node lock for a scope; a scope inside another one of the same
+// node shares the outer lock. The destructor never throws and releases
+// the lock on every way out of the scope, an ending program included.
+class NodeLock {
+  public:
+    explicit NodeLock(std::string_view noticeName = "");
+    ~NodeLock();
+    NodeLock(const NodeLock&) = delete;
+    NodeLock& operator=(const NodeLock&) = delete;
+};
+
+// Does this node hold the lock (inside a NodeLock scope)?
+bool HoldingNodeLock();
+
+// Test trace: when PIPSTACK_TRACE names a file, one line per event is
+// appended to it (lock waits, jackpot changes); otherwise nothing.
+void TraceLine(std::string_view line);

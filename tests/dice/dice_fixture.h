@@ -50,6 +50,8 @@ class DiceTest : public fake::DoorTest {
         EncodePlayer(Player, bytes + PlayerRecordSize);
         ASSERT_EQ(platform::WriteWhole(PlayerFileName, bytes, sizeof bytes), 0);
         SaveStatsFile();
+        // As start-up leaves them: the records as read from the files.
+        FindOrAddPlayer();
         SetRandomSource([this](int bound) { return NextRandom(bound); });
     }
 
@@ -57,6 +59,7 @@ class DiceTest : public fake::DoorTest {
         uint8_t bytes[StatsRecordSize];
         EncodeStats(Stats, bytes);
         ASSERT_EQ(platform::WriteWhole(StatsFileName, bytes, sizeof bytes), 0);
+        LoadStats();
     }
 
     // The scripted generator: values as the game uses them (1..6 for a

@@ -601,8 +601,10 @@ def scenario_telnet_hangup_while_dealing(binary):
     door_end, caller_end = socket.socketpair()
     handle = door_end.fileno()
     door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    dump = os.path.join(door.dir, "screen.txt")
     try:
-        door.start(env_line="fd:%d" % handle, pass_fds=(handle,))
+        door.start(env_line="fd:%d" % handle, pass_fds=(handle,),
+                   extra_env={"PIPSTACK_SCREEN_DUMP": dump})
         door_end.close()
         t = Terminal(caller_end.fileno(), telnet=True)
         t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
@@ -623,7 +625,13 @@ def scenario_telnet_hangup_while_dealing(binary):
         code = door.wait(1)
         t.pump(0.3)
         check(code == 0, "exit code %r" % code)
-        check(t.find("Loss of Carrier Detected!") is not None, "no word of the lost carrier")
+        # Output still queued for a caller who has gone is given up as soon
+        # as the line cannot take it, so the notice is looked for on the
+        # door's own screen, where it always stands.
+        local = local_screen_rows(dump)
+        check(local is not None and
+              any("Loss of Carrier Detected!  Returning to BBS!" in row for row in local[21:23]),
+              "no word of the lost carrier on the local screen:\n%s" % ("\n".join(local or [])))
         check(took < 1.5, "the door took %.2f s to see the hang-up" % took)
         trace("ended %.2f s after the hang-up" % took)
     finally:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dice/game.h"
 #include "door/door.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
@@ -256,6 +257,40 @@ TEST_F(VisitTest, ClosingScreen) {
     EXPECT_EQ(Attr(12, 5), 0x0B);
     EXPECT_EQ(Text(1, 6, 54), rule);
     EXPECT_EQ(platform::TheScreen().WhereY(), 9);
+}
+
+} // namespace
+
+namespace {
+
+// A balance and a jackpot near the top of the data files' number range
+// (only a damaged file holds such values): winning the jackpot goes beyond
+// it, and the program ends as on any run-time error.
+TEST_F(VisitTest, PointsBeyondTheRangeEndWithARunTimeErrorNotAnAbort) {
+    const double nearTop = 1.7e38;
+    PrepareCaller("Rich Caller", nearTop, 0, 30);
+    LoadStats();
+    Stats.Jackpot = nearTop;
+    WriteStats();
+    ResetStoreState();
+    StartRemote("Rich Caller");
+    // The first mover's draw, then the dealt hands: 12 for the computer,
+    // 21 for the caller.
+    std::vector<int> script = {7, 8, 9, 10, 42};
+    for (int die : {1, 1, 2, 2, 3, 3, 1, 2, 3, 4, 5, 6})
+        for (int i = 1; i <= 5; ++i)
+            script.push_back(i < 5 ? (die + i - 1) % 6 + 1 : die);
+    std::size_t next = 0;
+    SetRandomSource([&](int) { return next < script.size() ? script[next++] - 1 : 0; });
+    keys.Type(" P ");
+    int code = RunUntilEnd([] { RunProgram(); });
+    EXPECT_EQ(code, 205);
+    bool shown = false;
+    for (int row = 1; row <= 25; ++row)
+        shown = shown ||
+                Row(row).find("Runtime error 205: Floating point overflow") != std::string::npos;
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(fs::exists("data/busy.$$$"));
 }
 
 } // namespace

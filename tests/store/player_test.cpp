@@ -148,16 +148,21 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
         SCOPED_TRACE(c.otherNodeAdds);
         std::filesystem::remove(kPlayers);
         AddPlayers({{"Ann"}});
+        locktest::OtherNodeLock other;
+        ASSERT_TRUE(other.Held());
         HookClock hook;
         hook.SetNow(2026, 12, 13);
-        hook.OnDelay = [&] { AddPlayers({{c.otherNodeAdds}}); };
+        hook.OnDelay = [&] {
+            AddPlayers({{c.otherNodeAdds}});
+            other.Release();
+        };
         platform::SetClock(&hook);
-        MakeLock();
         Session.UserName = "Bob";
         FindOrAddPlayer();
         platform::SetClock(&clock);
 
-        EXPECT_EQ(hook.DelayedMs, 5000u);
+        EXPECT_GT(hook.DelayedMs, 0u);
+        EXPECT_LT(hook.DelayedMs, 100u);
         EXPECT_EQ(Player.RecordNo, c.expectRecord);
         EXPECT_EQ(RecordsInFile(), c.expectRecords);
         for (int i = 0; i < c.expectRecords; ++i)
@@ -168,30 +173,35 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
 
 TEST_F(PlayerFileTest, FindingAKnownCallerTakesNoLock) {
     AddPlayers({{"Ann"}});
-    MakeLock();
+    locktest::OtherNodeLock other;
     Session.UserName = "Ann";
     FindOrAddPlayer();
     EXPECT_EQ(clock.DelayedMs, 0u);
     EXPECT_TRUE(LockThere()); // another node's lock is left alone
 }
 
-TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockThenTakesItOver) {
+TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAndALeftOverOneCostsNothing) {
     StartRemote("Ann");
     AddPlayers({{"Ann"}, {"Bob"}});
     ReadPlayer(2, Player);
     Player.TotalScore = 4321;
-    MakeLock();
-    line.output.clear();
-    WritePlayer(Player);
-    EXPECT_EQ(clock.DelayedMs, 5000u);
-    EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
-    EXPECT_FALSE(LockThere());
-    EXPECT_EQ(double(RecordAt(1).TotalScore), 4321);
-    EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Ann");
+    {
+        locktest::OtherNodeLock other;
+        line.output.clear();
+        WritePlayer(Player);
+        EXPECT_GE(clock.DelayedMs, 5000u); // a hung node: taken over
+        EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
+        EXPECT_FALSE(LockThere());
+        EXPECT_EQ(double(RecordAt(1).TotalScore), 4321);
+        EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Ann");
+    }
 
-    // No lock: no wait.
+    // The lock file of a node that died: no wait, and it is gone after.
+    uint64_t before = clock.DelayedMs;
+    MakeDeadLock();
     WritePlayer(Player);
-    EXPECT_EQ(clock.DelayedMs, 5000u);
+    EXPECT_EQ(clock.DelayedMs, before);
+    EXPECT_FALSE(LockThere());
 }
 
 TEST_F(PlayerFileTest, WriteIsOfACopyAtTheRecordsOwnPosition) {
@@ -360,3 +370,82 @@ TEST_F(DailyCheckTest, SysopAccessByLevelOrAtTheConsole) {
 }
 
 } // namespace
+
+class FullPlayerFileTest : public StoreTest {};
+
+TEST_F(FullPlayerFileTest, TheNextNewCallerIsToldAndNothingIsWritten) {
+    // 32,767 players: record numbers 0 to 32,766, all there is room for.
+    Bytes file(static_cast<std::size_t>(32767) * PlayerRecordSize, 0);
+    for (int i = 0; i < 32767; ++i) {
+        PlayerRecord r;
+        r.RecordNo = static_cast<int16_t>(i);
+        r.PlayerName = "P" + std::to_string(i);
+        r.TotalScore = 1000;
+        EncodePlayer(r, file.data() + static_cast<std::size_t>(i) * PlayerRecordSize);
+    }
+    WriteFile(kPlayers, file);
+
+    StartRemote("One Too Many");
+    line.output.clear();
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), 0);
+    EXPECT_NE(line.output.find("The player file is full"), std::string::npos);
+    bool onLocalScreen = false;
+    for (int row = 1; row <= 23; ++row)
+        onLocalScreen =
+            onLocalScreen || Row(row).find("The player file is full") != std::string::npos;
+    EXPECT_TRUE(onLocalScreen) << "the sysop sees it too";
+    EXPECT_EQ(FileBytes(kPlayers), file);
+    EXPECT_FALSE(LockThere());
+
+    // Players already there still get in.
+    Session.UserName = "p32766";
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), -1);
+    EXPECT_EQ(Player.RecordNo, 32766);
+}
+
+TEST_F(PlayerFileTest, AFailureWhileAddingUnderTheLockLeavesNoLockBehind) {
+    AddPlayers({{"Ann"}});
+    locktest::OtherNodeLock other;
+    HookClock hook;
+    hook.SetNow(2026, 12, 13);
+    // While this node waits, the player file becomes something it cannot
+    // read.
+    hook.OnDelay = [&] {
+        std::filesystem::remove(kPlayers);
+        std::filesystem::create_directory(kPlayers);
+        other.Release();
+    };
+    platform::SetClock(&hook);
+    Session.UserName = "Bob";
+    int code = RunUntilEnd([] { FindOrAddPlayer(); });
+    platform::SetClock(&clock);
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(LockThere());
+}
+
+TEST_F(PlayerFileTest, OnePlayerOnTwoNodesKeepsThePointsOfBothAndGainsNoTurns) {
+    StartRemote("Ann");
+    AddPlayers({{"Bob"}, {"Ann", 1000, "12/13/26"}});
+    ReadPlayer(2, Player); // this node's view: 1000 points, 0 turns
+    // This node wins 50 in one game.
+    Player.TotalScore = Player.TotalScore + 50;
+    Player.TodayScore = Player.TodayScore + 50;
+    ++Player.TurnsUsedToday;
+    // Meanwhile the other node lost 100 in each of 3 games.
+    PlayerRecord other = RecordAt(1);
+    other.TotalScore = 700;
+    other.TurnsUsedToday = 3;
+    Bytes file = FileBytes(kPlayers);
+    EncodePlayer(other, file.data() + PlayerRecordSize);
+    WriteFile(kPlayers, file);
+
+    WritePlayer(Player);
+    PlayerRecord onDisk = RecordAt(1);
+    EXPECT_EQ(double(onDisk.TotalScore), 750);
+    EXPECT_EQ(double(onDisk.TodayScore), 50);
+    EXPECT_EQ(onDisk.TurnsUsedToday, 4);
+    // This node now counts the other's turns too.
+    EXPECT_EQ(Player.TurnsUsedToday, 4);
+    EXPECT_EQ(double(Player.TotalScore), 750);
+    EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Bob");
+}

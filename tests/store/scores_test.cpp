@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "door/door.h"
+#include "flow/flow.h"
 #include "store/store_fixture.h"
 
 namespace {
@@ -61,39 +62,76 @@ TEST_F(ScoreFilesTest, ExistingFilesAreReadAsStored) {
     EXPECT_EQ(FileBytes(kFame), fame);
 }
 
-TEST_F(ScoreFilesTest, UnreadableStatsAndHallOfFameLeaveTheRecordsInMemory) {
-    WriteFile(kStats, Bytes(10, 0x41)); // short
-    WriteFile(kFame, Bytes(100, 0x41));
-    Stats.Jackpot = 1234;
-    Stats.TurnsPerDay = 7;
-    HallOfFame.CurrentMonth = "Oct";
-    EXPECT_EQ(RunUntilEnd([] {
-                  LoadStats();
-                  LoadHallOfFame();
-              }),
-              -1);
-    EXPECT_EQ(double(Stats.Jackpot), 1234);
-    EXPECT_EQ(Stats.TurnsPerDay, 7);
-    EXPECT_EQ(HallOfFame.CurrentMonth.Str(), "Oct");
-    EXPECT_EQ(FileLength(kStats), 10u); // not replaced
-}
-
-TEST_F(ScoreFilesTest, HighScoreFileFailuresEndTheProgram) {
+TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
+    Bytes garbled(StatsRecordSize);
+    uint32_t seed = 12345;
+    for (auto& b : garbled)
+        b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    auto part = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); };
     struct Case {
         const char* what;
-        std::function<void()> setUp;
-        int exitCode;
+        const char* path;
+        Bytes content;
     };
     const Case cases[] = {
-        {"short file", [] { WriteFile(kHigh, Bytes(200, 0)); }, 100},
-        {"a directory", [] { std::filesystem::create_directory(kHigh); }, 5},
+        {"empty stats", kStats, {}},
+        {"half a stats record", kStats, part(golden::NewStats("Jul"), 600)},
+        {"garbled stats", kStats, garbled},
+        {"empty hall of fame", kFame, {}},
+        {"half a hall of fame", kFame, part(golden::NewHallOfFame("Mar"), 274)},
+        {"garbled hall of fame", kFame, part(garbled, 548)},
+        {"empty high scores", kHigh, {}},
+        {"half the high scores", kHigh, part(golden::NewHighScores(), 235)},
+        {"garbled high scores", kHigh, part(garbled, 470)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(kHigh);
-        c.setUp();
-        EXPECT_EQ(RunUntilEnd([] { LoadHighScores(); }), c.exitCode);
+        fake::ResetAllState();
+        StartRemote("Bob");
+        std::filesystem::remove(kPlayers);
+        AddPlayers({{"Ann", 1500}, {"Bob", 3000}});
+        const Bytes players = FileBytes(kPlayers);
+        WriteFile(kStats, golden::NewStats("Dec"));
+        WriteFile(kFame, golden::NewHallOfFame("Dec"));
+        WriteFile(kHigh, golden::NewHighScores());
+        WriteFile(c.path, c.content);
+        ASSERT_EQ(RunUntilEnd([] {
+                      LoadStats();
+                      FindOrAddPlayer();
+                      LoadHighScores();
+                      LoadHallOfFame();
+                      MonthlyRollover();
+                  }),
+                  -1);
+        // New-installation values in memory, never the sysop menu for them.
+        EXPECT_EQ(Stats.SysopSecLevel, 32000);
+        EXPECT_EQ(Stats.TurnsPerDay, 50);
+        EXPECT_EQ(double(Stats.Jackpot), 10000);
+        Session.SecurityLevel = 32767;
+        line.Send("     ");
+        RunUntilEnd([] { DailyPlayerCheck(); });
+        EXPECT_EQ(SysopAccess, std::string(c.path) != kStats);
+        // No new month: every player is kept.
+        EXPECT_FALSE(RolloverFlag);
+        EXPECT_EQ(FileBytes(kPlayers).size(), players.size());
+        EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Ann");
+        EXPECT_EQ(HallOfFame.CurrentMonth.Str(), "Dec");
+        // The hall of fame and the table are made whole at once, the
+        // statistics at their next write.
+        EXPECT_EQ(FileBytes(kFame), golden::NewHallOfFame("Dec"));
+        bool rebuilt = std::string(c.path) == kHigh;
+        EXPECT_EQ(Table()[0],
+                  (std::pair<std::string, double>{rebuilt ? "Bob" : "No-One", rebuilt ? 3000 : 0}));
+        EXPECT_EQ(FileLength(kHigh), 470u);
+        WriteStats();
+        EXPECT_EQ(FileLength(kStats), 1263u);
+        EXPECT_FALSE(LockThere());
     }
+}
+
+TEST_F(ScoreFilesTest, HighScoreFileThatCannotBeOpenedEndsTheProgram) {
+    std::filesystem::create_directory(kHigh);
+    EXPECT_EQ(RunUntilEnd([] { LoadHighScores(); }), 5);
 }
 
 TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
@@ -117,10 +155,10 @@ TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint64_t before = clock.DelayedMs;
-        MakeLock();
+        locktest::OtherNodeLock other; // a node that hangs holding it
         line.output.clear();
         c.write();
-        EXPECT_EQ(clock.DelayedMs - before, 5000u);
+        EXPECT_GE(clock.DelayedMs - before, 5000u);
         // A line end, then the notice in yellow on black.
         std::size_t at = line.output.find(std::string("Waiting to access ") + c.name);
         ASSERT_NE(at, std::string::npos) << line.output;
@@ -129,6 +167,7 @@ TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
         ASSERT_NE(colour, std::string::npos);
         EXPECT_EQ(line.output.substr(colour, at - colour), "\x1b[0;1;33;40m");
         EXPECT_FALSE(LockThere());
+        other.Release();
 
         // Without a lock: no notice, no wait.
         line.output.clear();
@@ -196,18 +235,20 @@ TEST_F(ScoreFilesTest, RebuildKeepsTheTenBestOfElevenAndOfManyBlocks) {
     EXPECT_EQ(t[9], (std::pair<std::string, double>{"M872", 96}));
 }
 
-TEST_F(ScoreFilesTest, RebuildTakesOverAHeldLockSilentlyAtOnce) {
+TEST_F(ScoreFilesTest, RebuildWaitsForAHeldLockSilently) {
     StartRemote("Ann");
     AddPlayers({{"Ann", 2000}});
-    MakeLock();
-    line.output.clear();
-    RebuildHighScores();
-    EXPECT_EQ(clock.DelayedMs, 0u);
-    EXPECT_FALSE(Shown("Waiting"));
-    EXPECT_FALSE(LockThere());
-    EXPECT_EQ(Table()[0].first, "Ann");
+    {
+        locktest::OtherNodeLock other;
+        line.output.clear();
+        RebuildHighScores();
+        EXPECT_GE(clock.DelayedMs, 5000u);
+        EXPECT_FALSE(Shown("Waiting"));
+        EXPECT_FALSE(LockThere());
+        EXPECT_EQ(Table()[0].first, "Ann");
+    }
     // Afterwards the notice is back for the high-score file.
-    MakeLock();
+    locktest::OtherNodeLock other;
     WriteHighScores();
     EXPECT_TRUE(Shown("Waiting to access data\\HighScor.Dat"));
 }
@@ -372,6 +413,58 @@ TEST_F(ScoreFilesTest, TodaysHighGoesToTheCallerWhoReachesIt) {
         DecodeStats(FileBytes(kStats).data(), s);
         EXPECT_EQ(s.TodayHighName.Str(), c.takes ? "Ann" : "Bob");
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another node's write, straight into the file.
+void OtherNodeWritesStats(const std::function<void(StatsRecord&)>& change) {
+    StatsRecord s;
+    DecodeStats(FileBytes("data/Stats.Dat").data(), s);
+    change(s);
+    uint8_t b[StatsRecordSize];
+    EncodeStats(s, b);
+    WriteFile("data/Stats.Dat", Bytes(b, b + StatsRecordSize));
+}
+
+TEST_F(ScoreFilesTest, AWriteKeepsWhatOtherNodesChangedMeanwhile) {
+    StartRemote("Ann");
+    LoadStats();                         // jackpot 10,000
+    Stats.Jackpot = Stats.Jackpot + 100; // this node: a lost bet
+    Stats.TurnsPerDay = 60;              // and the sysop's new setting
+    OtherNodeWritesStats([](StatsRecord& s) {
+        s.Jackpot = 10500; // another node: a lost bet of 500
+        s.SysopSecLevel = 10;
+        s.TurnsPerDay = 40;
+    });
+    WriteStats();
+    StatsRecord s;
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(double(s.Jackpot), 10600);
+    EXPECT_EQ(s.SysopSecLevel, 10);
+    EXPECT_EQ(s.TurnsPerDay, 60) << "as this node's sysop set it";
+    EXPECT_EQ(double(Stats.Jackpot), 10600) << "memory follows the file";
+
+    // Today's high goes to the better score, whichever node wrote it.
+    OtherNodeWritesStats([](StatsRecord& s) {
+        s.TodayHighName = "Bob";
+        s.TodayHighScore = 500;
+    });
+    Player.PlayerName = "Ann";
+    Player.TodayScore = 300;
+    RecordTodayHigh();
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(s.TodayHighName.Str(), "Bob");
+    EXPECT_EQ(double(s.TodayHighScore), 500);
+    Player.TodayScore = 700;
+    RecordTodayHigh();
+    DecodeStats(FileBytes(kStats).data(), s);
+    EXPECT_EQ(s.TodayHighName.Str(), "Ann");
+    EXPECT_EQ(double(s.TodayHighScore), 700);
+    EXPECT_EQ(double(s.Jackpot), 10600);
+    EXPECT_FALSE(LockThere());
 }
 
 } // namespace

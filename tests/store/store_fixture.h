@@ -12,6 +12,7 @@
 #include "store/records.h"
 #include "store/store.h"
 #include "support/fakes.h"
+#include "util/other_node_lock.h"
 
 namespace storetest {
 
@@ -80,7 +81,8 @@ class StoreTest : public fake::DoorTest {
 
     int RecordsInFile() { return static_cast<int>(FileLength(kPlayers) / PlayerRecordSize); }
 
-    void MakeLock() { WriteFile(kLock, Bytes{'B', 'U', 'S', 'Y', '\r', '\n'}); }
+    // A lock file that a node which died left behind: nobody holds it.
+    void MakeDeadLock() { WriteFile(kLock, Bytes{'B', 'U', 'S', 'Y', '\r', '\n'}); }
     bool LockThere() { return std::filesystem::exists(kLock); }
 };
 

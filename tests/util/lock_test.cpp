@@ -4,10 +4,18 @@
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "util/lock.h"
+#include "util/other_node_lock.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kLock = "data/busy.$$$";
+
+using OtherNode = locktest::OtherNodeLock;
 
 class LockTest : public fake::DoorTest {
   protected:
@@ -15,62 +23,108 @@ class LockTest : public fake::DoorTest {
         DoorTest::SetUp();
         ASSERT_EQ(platform::MakeDirectory("data"), 0);
     }
+    bool LockThere() { return std::filesystem::exists(kLock); }
 };
 
-TEST_F(LockTest, FreeLockIsTakenAtOnceWithItsLine) {
+TEST_F(LockTest, FreeLockIsTakenAtOnceWithItsLineAndTheFileGoesWithIt) {
     StartRemote();
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
-    std::string content;
-    ASSERT_EQ(platform::ReadWhole("data/busy.$$$", content), 0);
-    EXPECT_EQ(content, "BUSY BUSY BUSY\r\n");
+    EXPECT_EQ(std::filesystem::file_size(kLock), 16u); // "BUSY BUSY BUSY" CR LF
     EXPECT_EQ(clock.DelayedMs, 0u);
     EXPECT_EQ(line.output, "");
     ReleaseLock();
     EXPECT_FALSE(TestLock());
 }
 
-TEST_F(LockTest, HeldLockWaitsShowsNoticeAndTakesOver) {
+TEST_F(LockTest, ALockFileLeftByADeadNodeCostsNoWait) {
+    // A node that dies holding the lock: the kernel lets go of it, the
+    // file stays.
+    pid_t child = ::fork();
+    if (child == 0) _exit(TakeLock() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(LockThere());
+
     StartRemote();
-    ASSERT_EQ(platform::WriteWhole("data/busy.$$$", "other", 5), 0);
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
-    EXPECT_EQ(clock.DelayedMs, 5000u);
-    EXPECT_NE(line.output.find("\x1b[0;1;33;40mWaiting to access data\\Stats.Dat"),
-              std::string::npos);
-    std::string content;
-    ASSERT_EQ(platform::ReadWhole("data/busy.$$$", content), 0);
-    EXPECT_EQ(content, "BUSY BUSY BUSY\r\n");
+    EXPECT_EQ(clock.DelayedMs, 0u);
+    EXPECT_EQ(line.output, "");
     ReleaseLock();
+    EXPECT_FALSE(LockThere());
+}
 
-    // A later write with no lock present neither waits nor speaks.
+TEST_F(LockTest, HeldLockIsWaitedForWithTheNoticeThenTakenOverAfterFiveSeconds) {
+    StartRemote();
+    OtherNode other;
+    ASSERT_TRUE(other.Held());
+    EXPECT_FALSE(TakeLock()); // exclusion is real
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
-    EXPECT_EQ(clock.DelayedMs, 5000u);
-    EXPECT_EQ(line.output, "");
-}
+    EXPECT_GE(clock.DelayedMs, 5000u);
+    EXPECT_LT(clock.DelayedMs, 5010u);
+    const std::string notice = "\x1b[0;1;33;40mWaiting to access data\\Stats.Dat";
+    auto at = line.output.find(notice);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(line.output.find(notice, at + 1), std::string::npos); // once
+    ReleaseLock();
+    EXPECT_FALSE(LockThere());
 
-TEST_F(LockTest, QuietAndSilentForms) {
-    StartRemote();
-    ASSERT_EQ(platform::WriteWhole("data/busy.$$$", "x", 1), 0);
+    // A later write with the lock free neither waits nor speaks.
+    clock.DelayedMs = 0;
     line.output.clear();
-    LockForWrite("", true); // the player file: silent wait
-    EXPECT_EQ(clock.DelayedMs, 5000u);
+    LockForWrite("data\\Stats.Dat");
+    EXPECT_EQ(clock.DelayedMs, 0u);
     EXPECT_EQ(line.output, "");
     ReleaseLock();
-    ASSERT_EQ(platform::WriteWhole("data/busy.$$$", "x", 1), 0);
-    LockForWrite("", false); // quiet high-score write: no wait
-    EXPECT_EQ(clock.DelayedMs, 5000u);
-    EXPECT_TRUE(TestLock());
 }
 
-TEST_F(LockTest, TakeIsAtomic) {
-    EXPECT_TRUE(TakeLock());
-    EXPECT_FALSE(TakeLock()); // a second node sees it held
+TEST_F(LockTest, PlayerFileWriterWaitsSilently) {
+    StartRemote();
+    OtherNode other;
+    line.output.clear();
+    LockForWrite("");
+    EXPECT_GE(clock.DelayedMs, 5000u);
+    EXPECT_EQ(line.output, "");
+    ReleaseLock();
+}
+
+TEST_F(LockTest, ScopesShareOneLockAndEveryWayOutReleasesIt) {
+    {
+        NodeLock outer;
+        {
+            NodeLock inner;
+            EXPECT_TRUE(LockThere());
+        }
+        EXPECT_TRUE(LockThere()); // still the outer scope's
+    }
+    EXPECT_FALSE(LockThere());
+
+    // A fatal error inside the scope ends the program without a lock file.
+    int code = RunUntilEnd([] {
+        NodeLock hold;
+        RunTimeError(101, "write", "data\\HighScor.Dat");
+    });
+    EXPECT_EQ(code, 101);
+    EXPECT_FALSE(LockThere());
+    EXPECT_TRUE(TakeLock()); // and free for the next writer
+    ReleaseLock();
+}
+
+TEST_F(LockTest, StartRemovesOnlyALockNobodyHolds) {
+    ASSERT_EQ(platform::WriteWhole(kLock, "BUSY", 4), 0);
+    RemoveStaleLock();
+    EXPECT_FALSE(LockThere());
+
+    OtherNode other;
+    ASSERT_TRUE(other.Held());
+    RemoveStaleLock();
+    EXPECT_TRUE(LockThere());
 }
 
 TEST_F(LockTest, UncreatableLockIsFatal) {
-    ASSERT_EQ(platform::RemoveFile("data"), platform::DosAccessDenied); // it is a directory
     std::filesystem::remove("data");
     int code = RunUntilEnd([] { TakeLock(); });
     EXPECT_EQ(code, 3); // path not found

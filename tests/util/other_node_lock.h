@@ -1,0 +1,39 @@
+// Another node holding the node lock: an open-file-description lock on the
+// lock file, which conflicts with this process's own record lock as
+// another process's lock would. Let go when it goes out of scope.
+#pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace locktest {
+
+class OtherNodeLock {
+  public:
+    OtherNodeLock() { Take(); }
+    ~OtherNodeLock() { Release(); }
+    OtherNodeLock(const OtherNodeLock&) = delete;
+    OtherNodeLock& operator=(const OtherNodeLock&) = delete;
+    bool Held() const { return held_; }
+    void Take() {
+        Release();
+        fd_ = ::open("data/busy.$$$", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+    }
+    // The other node ends its write: the file goes, then the lock.
+    void Release() {
+        if (fd_ < 0) return;
+        if (held_) ::unlink("data/busy.$$$");
+        ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+} // namespace locktest
