@@ -93,30 +93,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         contents[i] = i < 3 ? in.Field16() : in.Rest();
         if (present & (1 << i)) fuzz::WriteFile(kFiles[i].name, contents[i]);
     }
-    static const Layout stats{{775, 1092, 1140, 1157}, 768};
+    static const Layout stats{{StatsField::TodayHighScore, StatsField::Holder1Score,
+                               StatsField::Holder2Score, StatsField::Jackpot},
+                              StatsField::BellsOn};
     CheckCodec<StatsRecordSize, StatsRecord>(contents[0], DecodeStats, EncodeStats, stats,
                                              "Stats.Dat");
     CheckCodec<HighScoreTableSize, HighScoreTable>(contents[1], DecodeHighScores, EncodeHighScores,
-                                                   Every6(310, 10), "HighScor.Dat");
+                                                   Every6(HighScoreField::Scores, 10),
+                                                   "HighScor.Dat");
     CheckCodec<HallOfFameRecordSize, HallOfFameRecord>(
-        contents[2], DecodeHallOfFame, EncodeHallOfFame, Every6(376, 12), "HallFame.Dat");
+        contents[2], DecodeHallOfFame, EncodeHallOfFame, Every6(HallOfFameField::Scores, 12),
+        "HallFame.Dat");
     CheckCodec<PlayerRecordSize, PlayerRecord>(contents[3], DecodePlayer, EncodePlayer,
-                                               Every6(33, 2), "PIPSTACK.Dat");
+                                               Every6(PlayerField::TotalScore, 2), "PIPSTACK.Dat");
 
     fakes.keys.Type(" "); // past the title screen, should it wait
     int code = -1;
     try {
+        RemoveStaleLock();
         LoadAtStart();
         RecordTodayHigh();
+        StoreMinutesLeft(TimeLeft());
         WritePlayer(Player);
         RebuildHighScores();
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
+    } catch (const Real48RangeError&) {
+        code = 205; // the program ends with it as a run-time error
     }
     // A load ends early only with a run-time error (a DOS error number),
     // or, waiting for a key that never comes, at the inactivity limit.
     FUZZ_CHECK(code >= -1 && code != -99, "ended with " + std::to_string(code));
-    FUZZ_CHECK(!fs::exists(LockFileName), "the lock file was left behind");
+    fuzz::CheckNothingLeftBehind();
     // A file is as it was, or it holds whole records: one for the single
     // record files.
     for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "util/lock.h"
 
 namespace fuzz {
 
@@ -66,6 +67,17 @@ void EmptyScratchDirectory() {
 void WriteFile(const std::string& name, std::string_view content) {
     std::ofstream(name, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+void CheckNothingLeftBehind() {
+    FUZZ_CHECK(!HoldingNodeLock(), "the node lock is still held");
+    FUZZ_CHECK(!fs::exists(LockFileName), "the lock file was left behind");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("data", ec)) {
+        const std::string name = entry.path().filename().string();
+        FUZZ_CHECK(name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0,
+                   "a rewrite left " + name + " behind");
+    }
 }
 
 FakePlatform::FakePlatform() {

@@ -60,6 +60,10 @@ void EnterScratchDirectory();
 void EmptyScratchDirectory();
 void WriteFile(const std::string& name, std::string_view content);
 
+// After the door is done with the data files: the node lock is let go,
+// its file is gone, and no temporary file of a rewrite is left in data/.
+void CheckNothingLeftBehind();
+
 // The platform of the in-process visits, one per input: a fake clock at
 // 2026-12-13 12:00, a scripted keyboard, a fake caller's line, no view
 // and no console echo; every subsystem's state reset.

@@ -2,7 +2,8 @@
 // clock, the scripted local keyboard and the fake caller's line of the
 // tests. Every visit ends through the door's own ends (the program comes
 // back with 0, or a limit, the sysop or a run-time error ends it), the
-// exit procedure then runs, and no lock file stays behind.
+// exit procedure then runs, and neither the lock nor a half-done rewrite
+// stays behind.
 //
 // The input: month, day, hour and minute of the visit; a byte of flags
 // (bits 0 to 3: the data files there, bit 4: no ANSI, bit 5: the sysop's
@@ -118,6 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(code >= 0, "ended with " + std::to_string(code));
     }
     DoorExit();
-    FUZZ_CHECK(!fs::exists(LockFileName), "the lock file was left behind");
+    fuzz::CheckNothingLeftBehind();
     return 0;
 }
