@@ -132,7 +132,8 @@ bool IsFinal(uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
-// Longest escape sequence taken apart; longer ones are thrown away.
+// Longest escape sequence taken apart (ESC and the introducer counted);
+// longer ones are thrown away whole.
 constexpr std::size_t kMaxSequence = 32;
 
 uint64_t MonotonicMs() {
@@ -156,6 +157,7 @@ uint8_t KeyDecoder::Pop() {
 }
 
 void KeyDecoder::Clear() {
+    discard_ = Discard::None;
     pending_.clear();
     keys_.clear();
 }
@@ -169,9 +171,29 @@ void KeyDecoder::Feed(std::string_view bytes) {
 void KeyDecoder::Expire() {
     while (!pending_.empty())
         DecodeOne(true);
+    discard_ = Discard::None; // the rest of an overlong sequence never came
+}
+
+bool KeyDecoder::DiscardOne() {
+    const auto b = static_cast<uint8_t>(pending_[0]);
+    if (IsCsiParam(b) && discard_ != Discard::CsiIntermediates) {
+        pending_.erase(0, 1);
+        return true;
+    }
+    if (IsCsiIntermediate(b) && discard_ != Discard::Ss3Params) {
+        discard_ = Discard::CsiIntermediates;
+        pending_.erase(0, 1);
+        return true;
+    }
+    // The final byte ends the sequence and goes with it; any other byte
+    // breaks it off and is read again.
+    discard_ = Discard::None;
+    if (IsFinal(b)) pending_.erase(0, 1);
+    return true;
 }
 
 bool KeyDecoder::DecodeOne(bool final) {
+    if (discard_ != Discard::None) return DiscardOne();
     auto at = [this](std::size_t i) { return static_cast<uint8_t>(pending_[i]); };
     const std::size_t size = pending_.size();
     const uint8_t b = at(0);
@@ -252,14 +274,23 @@ bool KeyDecoder::DecodeOne(bool final) {
             return true;
         }
         std::size_t i = 2;
-        while (i < size && IsCsiParam(at(i)))
+        while (i < size && i < kMaxSequence && IsCsiParam(at(i)))
             ++i;
         std::size_t paramEnd = i;
         if (intro == '[')
-            while (i < size && IsCsiIntermediate(at(i)))
+            while (i < size && i < kMaxSequence && IsCsiIntermediate(at(i)))
                 ++i;
+        if (i >= kMaxSequence) {
+            // Too long: what came so far goes, and so does the rest of the
+            // sequence when it comes.
+            discard_ = paramEnd < i   ? Discard::CsiIntermediates
+                       : intro == '[' ? Discard::CsiParams
+                                      : Discard::Ss3Params;
+            pending_.erase(0, i);
+            return true;
+        }
         if (i >= size) {
-            if (!final && size < kMaxSequence) return false;
+            if (!final) return false;
             pending_.clear(); // cut short: thrown away
             return true;
         }

@@ -23,7 +23,7 @@ class KeyDecoder {
   public:
     void Feed(std::string_view bytes);
     // An incomplete sequence is waiting for its next byte.
-    bool Pending() const { return !pending_.empty(); }
+    bool Pending() const { return !pending_.empty() || discard_ != Discard::None; }
     // No further byte came in time: what is pending counts as typed.
     void Expire();
     bool Empty() const { return keys_.empty(); }
@@ -36,7 +36,14 @@ class KeyDecoder {
     bool DecodeOne(bool final);
     void Key(uint8_t k) { keys_.push_back(k); }
     void Extended(uint8_t code);
+    // Takes the bytes of an overlong sequence off the front of pending_.
+    bool DiscardOne();
 
+    // An escape sequence too long to take apart is thrown away up to and
+    // including its final byte, wherever the reads split it: where in the
+    // sequence the bytes now arriving are.
+    enum class Discard : uint8_t { None, CsiParams, CsiIntermediates, Ss3Params };
+    Discard discard_ = Discard::None;
     std::string pending_;
     std::deque<uint8_t> keys_;
 };

@@ -145,13 +145,60 @@ TEST(KeyDecoder, SequencesInOneReadAndKeysAfterAnExpiredEsc) {
     d.Feed("d");
     EXPECT_EQ(Drain(d), (std::vector<int>{27, 'd'}));
 
-    // An endless run of parameter bytes is not kept for ever.
+    // An endless run of parameter bytes is not kept for ever: it goes up
+    // to and including its final byte, and the key after it is a key.
     d.Feed("\x1b[" + std::string(100, '1'));
-    d.Feed("q");
+    EXPECT_TRUE(d.Pending());
+    d.Feed("qz");
     EXPECT_FALSE(d.Pending());
-    std::vector<int> keys = Drain(d);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.back(), 'q');
+    EXPECT_EQ(Drain(d), (std::vector<int>{'z'}));
+}
+
+// Feeds the bytes as the reads split them, then lets the wait for more
+// run out; the keys delivered.
+std::vector<int> KeysOf(const std::string& bytes, std::size_t chunk) {
+    platform::KeyDecoder d;
+    for (std::size_t i = 0; i < bytes.size(); i += chunk)
+        d.Feed(std::string_view(bytes).substr(i, chunk));
+    d.Expire();
+    EXPECT_FALSE(d.Pending());
+    return Drain(d);
+}
+
+// A sequence too long to take apart is thrown away whole, however the
+// reads split it: no stray keys from its tail (they could be hotkeys),
+// and no key from its final byte either.
+TEST(KeyDecoder, AnOverlongSequenceGivesTheSameKeysHoweverItIsSplit) {
+    const std::string sevens(35, '7');
+    struct Case {
+        std::string bytes;
+        std::vector<int> keys;
+    } cases[] = {
+        // Found by the fuzzer: five stray "7" keys when fed byte by byte.
+        {"7\x1b[" + sevens, {'7'}},
+        {"\x1b[" + sevens + "Ax", {'x'}},
+        {"\x1b[" + std::string(30, '1') + "A", {}},            // the limit exactly
+        {"\x1b[" + std::string(29, '1') + "Ax", {0, 72, 'x'}}, // one short of it
+        {"\x1b[" + std::string(40, ' ') + "~y", {'y'}},
+        {"\x1b[1" + std::string(40, ' ') + "1y", {'1', 'y'}}, // broken off: "1" is read again
+        {"\x1bO" + sevens + " y", {' ', 'y'}},
+        {"\x1bO" + sevens + "Py", {'y'}},
+        {"\x1b[" + sevens + "\x1b[A", {0, 72}},
+        {"\x1b[" + sevens, {}}, // the rest never comes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.bytes));
+        for (std::size_t chunk : {c.bytes.size(), std::size_t{1}, std::size_t{3}, std::size_t{32}})
+            EXPECT_EQ(KeysOf(c.bytes, chunk), c.keys) << "reads of " << chunk;
+    }
+
+    // The wait for more running out ends the sequence: what comes after
+    // it is keys again.
+    platform::KeyDecoder d;
+    d.Feed("\x1b[" + sevens);
+    d.Expire();
+    d.Feed("7");
+    EXPECT_EQ(Drain(d), (std::vector<int>{'7'}));
 }
 
 } // namespace

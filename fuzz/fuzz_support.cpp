@@ -1,0 +1,97 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "util/lock.h"
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+void Fail(const char* file, int line, const char* cond, const std::string& note) {
+    std::fprintf(stderr, "%s:%d: property failed: %s %s\n", file, line, cond, note.c_str());
+    std::abort();
+}
+
+std::string Show(std::string_view bytes) {
+    std::string s;
+    for (unsigned char c : bytes) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            s += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+namespace {
+std::string gScratch;
+
+void RemoveScratch() {
+    std::error_code ec;
+    if (!gScratch.empty()) fs::remove_all(gScratch, ec);
+}
+} // namespace
+
+void EnterScratchDirectory() {
+    if (gScratch.empty()) {
+        char tmpl[] = "/tmp/pipstack-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl)) Fail(__FILE__, __LINE__, "mkdtemp", "");
+        gScratch = tmpl;
+        std::atexit(RemoveScratch);
+    }
+    fs::current_path(gScratch);
+    EmptyScratchDirectory();
+}
+
+void EmptyScratchDirectory() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(gScratch, ec)) {
+        // A directory left without access by a visit is opened up first.
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
+void WriteFile(const std::string& name, std::string_view content) {
+    std::ofstream(name, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+void CheckNothingLeftBehind() {
+    FUZZ_CHECK(!HoldingNodeLock(), "the node lock is still held");
+    FUZZ_CHECK(!fs::exists(LockFileName), "the lock file was left behind");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("data", ec)) {
+        const std::string name = entry.path().filename().string();
+        FUZZ_CHECK(name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0,
+                   "a rewrite left " + name + " behind");
+    }
+}
+
+FakePlatform::FakePlatform() {
+    clock.SetNow(2026, 12, 13, 12, 0, 0);
+    clock.Sources = {[this] { return keys.NextAt(); }, [this] { return line.NextAt(); }};
+    platform::SetClock(&clock);
+    platform::SetKeyboard(&keys);
+    platform::SetView(nullptr);
+    platform::SetConsoleEcho(nullptr);
+    fake::ResetAllState();
+}
+
+FakePlatform::~FakePlatform() {
+    platform::SetKeyboard(nullptr);
+}
+
+} // namespace fuzz

@@ -1,0 +1,43 @@
+#include "startup_support.h"
+
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "door/door.h"
+#include "door/line_open.h"
+#include "fuzz_support.h"
+
+namespace fuzz {
+
+namespace {
+int gPeer = -1;
+} // namespace
+
+void PrepareStartUp() {
+    if (gPeer >= 0) return;
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0)
+        Fail(__FILE__, __LINE__, "socketpair", "");
+    gPeer = fds[1];
+    ::setenv("PIPSTACK_LINE", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    EnterScratchDirectory();
+}
+
+void RunStartUp(const std::vector<std::string>& args) {
+    int code = -1;
+    try {
+        DoorStartUp(args);
+    } catch (const ProgramEnd& end) {
+        code = end.ExitCode;
+    }
+    FUZZ_CHECK(code == -1 || code == 0, "start-up ended with " + std::to_string(code));
+    // The line the drop file alone would choose (nothing is opened here).
+    ChooseCallerLine(Session, "");
+    DoorExit();
+    char buf[4096];
+    while (::read(gPeer, buf, sizeof buf) > 0) {
+    }
+}
+
+} // namespace fuzz

@@ -1,0 +1,77 @@
+// The telnet input filter over any bytes from the caller's socket: one
+// read gives the same data as the same bytes in two reads or byte by byte
+// (the filter's state carries across reads), filtering in place gives the
+// same as into another buffer, and data escaped for sending comes back
+// out of the filter as it went in (a CR LF or CR NUL as the CR alone, as
+// the standard-input line folds them, which is checked the same way).
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "platform/cr_fold.h"
+#include "platform/line_telnet.h"
+
+namespace {
+
+std::string Filter(platform::TelnetFilter& f, std::string_view in) {
+    std::string out(in.size(), '\0');
+    std::size_t n = f.Filter(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                             reinterpret_cast<uint8_t*>(out.data()));
+    FUZZ_CHECK(n <= in.size());
+    out.resize(n);
+    return out;
+}
+
+// The caller's Enter on standard input: CR LF and CR NUL folded to CR,
+// fed in reads of the size given.
+std::string Folded(std::string_view data, std::size_t read) {
+    platform::CrFold fold;
+    std::string out;
+    for (std::size_t at = 0; at < data.size(); at += read) {
+        std::string part(data.substr(at, read));
+        part.resize(fold.Filter(reinterpret_cast<uint8_t*>(part.data()), part.size()));
+        out += part;
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::string_view bytes = fuzz::Bytes(data, size);
+
+    platform::TelnetFilter one;
+    const std::string whole = Filter(one, bytes);
+
+    const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
+    platform::TelnetFilter two;
+    std::string split = Filter(two, bytes.substr(0, cut));
+    split += Filter(two, bytes.substr(cut));
+    FUZZ_CHECK(split == whole, "two reads at " + std::to_string(cut) + ": " + fuzz::Show(bytes));
+
+    platform::TelnetFilter each;
+    std::string single;
+    for (char c : bytes)
+        single += Filter(each, std::string_view(&c, 1));
+    FUZZ_CHECK(single == whole, "byte by byte: " + fuzz::Show(bytes));
+
+    platform::TelnetFilter inPlace;
+    std::string buf(bytes);
+    auto* p = reinterpret_cast<uint8_t*>(buf.data());
+    buf.resize(inPlace.Filter(p, buf.size(), p));
+    FUZZ_CHECK(buf == whole, "in place: " + fuzz::Show(bytes));
+
+    // On standard input the same bytes fold the same way in any reads.
+    const std::string folded = Folded(bytes, size + 1);
+    FUZZ_CHECK(Folded(bytes, 1) == folded, "folded byte by byte: " + fuzz::Show(bytes));
+    if (cut > 0)
+        FUZZ_CHECK(Folded(bytes, cut) == folded, "folded in reads of " + std::to_string(cut));
+
+    // Escaped for the line, then received: the data again, Enter as on
+    // standard input.
+    std::string escaped(2 * size, '\0');
+    escaped.resize(platform::TelnetEscape(data, size, reinterpret_cast<uint8_t*>(escaped.data())));
+    platform::TelnetFilter back;
+    FUZZ_CHECK(Filter(back, escaped) == folded, "escaped: " + fuzz::Show(bytes));
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Whole visits over fuzzed data files and keys, in-process with the fake
+// clock, the scripted local keyboard and the fake caller's line of the
+// tests. Every visit ends through the door's own ends (the program comes
+// back with 0, or a limit, the sysop or a run-time error ends it), the
+// exit procedure then runs, and neither the lock nor a half-done rewrite
+// stays behind.
+//
+// The input: month, day, hour and minute of the visit; a byte of flags
+// (bits 0 to 3: the data files there, bit 4: no ANSI, bit 5: the sysop's
+// security level, else the next byte is it, bit 6: a UTF-8 terminal); the
+// minutes left (byte - 5); the caller's name (a length byte first; none:
+// "Fuzz Caller"); the statistics, high-score, hall-of-fame and player
+// files (two length bytes first, low byte first); then the keys: a byte 0
+// puts the next byte on the sysop's keyboard as an extended key, a byte 1
+// lets the next byte's worth of seconds pass before the keys after it,
+// every other byte is the caller's on the line. Ten minutes after the last
+// key the sysop presses ESC, which ends a chat still open.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "flow/flow.h"
+#include "fuzz_support.h"
+#include "platform/screen.h"
+#include "store/records.h"
+#include "util/lock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFiles[] = {"data/Stats.Dat", "data/HighScor.Dat", "data/HallFame.Dat",
+                                  "data/PIPSTACK.Dat"};
+
+// The screen and the session as start-up leaves them for a remote caller
+// on the fake line.
+void StartRemote(fuzz::FakePlatform& fakes, int32_t rate) {
+    Session.BaudRate = rate;
+    Session.ComPort = 1;
+    ComAttachDevice(&fakes.line);
+    ComOpen(1);
+    ComSetParams(rate, 8, 0, 1);
+    platform::DateTime t = fakes.clock.Now();
+    Session.StartHour = static_cast<uint16_t>(t.Hour);
+    Session.StartMinute = static_cast<uint16_t>(t.Minute);
+    Session.StartSecond = static_cast<uint16_t>(t.Second);
+    auto& scr = platform::TheScreen();
+    scr.SetWindow(1, 25);
+    scr.ClearWindow(7);
+    scr.SetWindow(1, 23);
+    DrawStatusLine(true);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const bool entered = [] {
+        fuzz::EnterScratchDirectory();
+        // The sysop's drop to DOS runs a program that ends at once.
+        ::setenv("COMSPEC", "/bin/true", 1);
+        return true;
+    }();
+    (void)entered;
+    fuzz::EmptyScratchDirectory();
+    fuzz::FakePlatform fakes;
+    fuzz::InputReader in(data, size);
+
+    const int month = 1 + in.Byte() % 12, day = 1 + in.Byte() % 28;
+    const int hour = in.Byte() % 24, minute = in.Byte() % 60;
+    fakes.clock.SetNow(2026, month, day, hour, minute);
+    const uint8_t flags = in.Byte();
+    Session.AnsiEnabled = (flags & 0x10) == 0;
+    Session.SecurityLevel = flags & 0x20 ? 32000 : in.Byte();
+    Session.MinutesLeft = static_cast<int16_t>(in.Byte() - 5);
+    Session.UserName = in.Field8();
+    if (Session.UserName.empty()) Session.UserName = "Fuzz Caller";
+    StartRemote(fakes, 38400);
+    if (flags & 0x40) ComSetCharset(CallerCharset::Utf8);
+
+    fs::create_directory("data");
+    for (int i = 0; i < 4; ++i) {
+        std::string content = in.Field16();
+        if (flags & (1 << i)) fuzz::WriteFile(kFiles[i], content);
+    }
+
+    uint64_t at = 0;
+    std::string caller;
+    auto sendCaller = [&] {
+        if (!caller.empty()) fakes.line.Send(caller, at);
+        caller.clear();
+    };
+    const std::string keys = in.Rest();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto b = static_cast<uint8_t>(keys[i]);
+        if (b > 1) {
+            caller += static_cast<char>(b);
+            continue;
+        }
+        sendCaller();
+        const uint8_t arg = i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0;
+        if (b == 0)
+            fakes.keys.Extended(arg, at);
+        else
+            at += arg * 1000ull;
+    }
+    sendCaller();
+    // A chat lasts until the sysop's ESC: ten minutes after the last key,
+    // long after the inactivity limit has ended any other wait.
+    fakes.keys.Type("\x1b", at + 600000);
+
+    int code = -1;
+    try {
+        code = RunProgram();
+        FUZZ_CHECK(code == 0, "the program came back with " + std::to_string(code));
+    } catch (const ProgramEnd& end) {
+        code = end.ExitCode;
+        FUZZ_CHECK(code >= 0, "ended with " + std::to_string(code));
+    }
+    DoorExit();
+    fuzz::CheckNothingLeftBehind();
+    return 0;
+}
