@@ -139,9 +139,11 @@ class Terminal:
                 break
             try:
                 data = os.read(self.fd, 65536)
-            except OSError:
+            except OSError as e:
+                sys.stderr.write("READ ERROR %r at %.3f\n" % (e, time.monotonic()))
                 data = b""
             if not data:
+                sys.stderr.write("CLOSED at %.3f\n" % time.monotonic())
                 self.closed = True
                 break
             self.received += data
