@@ -157,10 +157,15 @@ class Terminal:
     def quiet_for(self):
         return time.monotonic() - self.last_byte_at
 
-    def wait_for(self, test, what, timeout=20.0, quiet=0.15):
-        """Waits until test() holds and the door has been quiet a moment."""
-        end = time.monotonic() + timeout
+    def wait_for(self, test, what, timeout=20.0, quiet=0.15, idle=None):
+        """Waits until test() holds and the door has been quiet a moment.
+        With idle, the wait also ends as soon as the door has sent nothing
+        for that long; while it keeps drawing, timeout is the limit."""
+        began = time.monotonic()
+        end = began + timeout
         while time.monotonic() < end:
+            if idle is not None and self.quiet_for() > idle:
+                break
             self.pump(0.05)
             if test() and self.quiet_for() >= quiet:
                 return
@@ -169,7 +174,11 @@ class Terminal:
                 if test():
                     return
                 break
-        raise Failure("waited for %s; the caller's screen shows:\n%s" % (what, self.dump()))
+        raise Failure("waited %.1f s for %s (the door %s, the line %s, last byte %.1f s ago);"
+                      " the caller's screen shows:\n%s"
+                      % (time.monotonic() - began, what,
+                         "had ended" if self.door_ended() else "was running",
+                         "closed" if self.closed else "open", self.quiet_for(), self.dump()))
 
     def wait_text(self, text, timeout=20.0):
         self.wait_for(lambda: self.find(text) is not None, repr(text), timeout)
@@ -258,7 +267,7 @@ class Door:
             return "the door was not started"
         code = self.proc.poll()
         if code is None:
-            return "the door is still running"
+            return "the door is still running" + where_it_stands(self.proc.pid)
         return "the door ended with exit code %d; its console said:\n%s" % (
             code, self.console_text()[-2000:])
 
@@ -283,6 +292,26 @@ class Door:
             self.proc.kill()
             self.proc.wait()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def where_it_stands(pid):
+    """Where a door that should have gone on stands: the kernel's wait
+    channel and, when gdb is there, the stack of every thread."""
+    parts = []
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            parts.append("wait channel: " + f.read())
+    except OSError:
+        pass
+    if shutil.which("gdb"):
+        try:
+            bt = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex",
+                                 "thread apply all bt"], capture_output=True, text=True,
+                                timeout=30).stdout
+            parts.append("its stack:\n" + bt[-6000:])
+        except (OSError, subprocess.SubprocessError):
+            pass
+    return "".join("\n" + p for p in parts)
 
 
 def door_sys(port="COM1:", rate="38400", name="Quincy Caller", minutes="60"):
@@ -383,7 +412,7 @@ def play_visit(t, door, keys_wrap=None, log=None, hook=None):
     while time.monotonic() < deadline:
         t.wait_for(lambda: at_pause(t) or prompt_is(
             t, "»", "Your choice :", "Exchange which die :", "max :", "[Y/n] :", "]:")
-            or t.closed, "a prompt", timeout=30, quiet=0.3)
+            or t.closed, "a prompt", timeout=90, quiet=0.3, idle=20)
         if t.closed:
             break
         before = t.before_cursor()
