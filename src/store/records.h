@@ -1,6 +1,6 @@
 // The game's records and the value types of its files: ShortString and
-// Real48 (util/real48.h) with their exact byte codecs, the player record, the statistics,
-// high-score and hall-of-fame records.
+// Real48 (util/real48.h) with their exact byte codecs, the player record,
+// the statistics, high-score and hall-of-fame records.
 #pragma once
 #include <array>
 #include <cstdint>
