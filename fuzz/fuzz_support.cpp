@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -88,6 +89,7 @@ FakePlatform::FakePlatform() {
     platform::SetView(nullptr);
     platform::SetConsoleEcho(nullptr);
     fake::ResetAllState();
+    InstallHooks();
 }
 
 FakePlatform::~FakePlatform() {

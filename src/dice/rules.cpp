@@ -5,7 +5,6 @@
 
 #include "dice/game.h"
 #include "door/door.h"
-#include "flow/flow.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"

@@ -1,14 +1,18 @@
-// The program-wide flags and constants of the visit.
+// The start-up's wiring of the lower layers to the screens above them.
 #include "flow/flow.h"
 
-bool MayPlay = true;
-bool SysopAccess = false;
-const char* const ProgramName = "Pipstack";
-const char* const ProgramVersion = "v1.0";
-const char* const BuildDate = "03/01/95";
-const char* const DataDirectory = "data";
+#include "screens/screens.h"
+#include "store/store.h"
 
-void ResetFlowState() {
-    MayPlay = true;
-    SysopAccess = false;
+void InstallHooks() {
+    StoreHooks store;
+    store.RolloverNotice = ShowRolloverNotice;
+    store.OutOfTime = ShowOutOfTime;
+    store.OutOfTurns = ShowOutOfTurns;
+    store.OutOfPoints = ShowOutOfPoints;
+    InstallStoreHooks(store);
 }
+
+// The visit's flags (MayPlay, SysopAccess) are the store's; flow keeps no
+// program-wide state of its own.
+void ResetFlowState() {}

@@ -3,13 +3,9 @@
 // sysop menu and the door information block.
 #pragma once
 
-extern bool MayPlay;
-extern bool SysopAccess;
-
-extern const char* const ProgramName;    // "Pipstack"
-extern const char* const ProgramVersion; // "v1.0"
-extern const char* const BuildDate;      // "03/01/95"
-extern const char* const DataDirectory;  // "data"
+// Connects the layers below to the screens that draw for them (the
+// store's notices). Once at start-up, before anything of the visit.
+void InstallHooks();
 
 // The whole program after the door layer's start-up; returns the exit code.
 int RunProgram();

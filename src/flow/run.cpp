@@ -36,6 +36,7 @@ constexpr int kFloatOverflow = 205;
 } // namespace
 
 int RunProgram() {
+    InstallHooks();
     try {
         return RunVisit();
     } catch (const Real48RangeError&) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "platform/files.h"
 #include "screens/screens.h"
 #include "store/store.h"

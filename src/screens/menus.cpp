@@ -4,8 +4,8 @@
 #include <string>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "screens/screens.h"
+#include "store/store.h"
 #include "util/helpers.h"
 
 namespace {

@@ -6,6 +6,12 @@
 #include <string_view>
 #include <vector>
 
+// The program's name, version and build date, as the screens and the door
+// information show them.
+extern const char* const ProgramName;    // "Pipstack"
+extern const char* const ProgramVersion; // "v1.0"
+extern const char* const BuildDate;      // "03/01/95"
+
 // One screen cell: a code page 437 character and its PC attribute
 // (foreground | background << 4).
 struct Cell {

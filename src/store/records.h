@@ -1,38 +1,13 @@
 // The game's records and the value types of its files: ShortString and
-// Real48 with their exact byte codecs, the player record, the statistics,
-// high-score and hall-of-fame records.
+// Real48 (util/real48.h) with their exact byte codecs, the player record,
+// the statistics, high-score and hall-of-fame records.
 #pragma once
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// A six-byte floating-point number (exponent byte with bias 129, 39-bit
-// mantissa, sign in the top bit of the last byte). Values are held as
-// double and rounded to the format whenever they are stored.
-struct Real48 {
-    double Value = 0;
-    Real48() = default;
-    Real48(double v); // rounds to Real48 precision
-    operator double() const { return Value; }
-    // Arithmetic runs in double; the result is rounded when stored.
-    Real48& operator+=(double d) { return *this = Real48(Value + d); }
-    Real48& operator-=(double d) { return *this = Real48(Value - d); }
-    Real48& operator*=(double d) { return *this = Real48(Value * d); }
-    Real48& operator/=(double d) { return *this = Real48(Value / d); }
-};
-
-class Real48RangeError : public std::range_error {
-  public:
-    using std::range_error::range_error;
-};
-
-// Rounds to the nearest value the format can hold; throws Real48RangeError
-// beyond its range.
-double RoundToReal48(double v);
-void EncodeReal48(double v, uint8_t out[6]);
-double DecodeReal48(const uint8_t in[6]);
+#include "util/real48.h"
 
 // A length-prefixed text of capacity N: a length byte and N bytes. Bytes
 // after the text are kept as read so a record is written back unchanged.
@@ -63,6 +38,11 @@ template <int N> struct ShortString {
     friend bool operator==(const ShortString& a, std::string_view b) { return a.View() == b; }
     template <int M> bool operator==(const ShortString<M>& b) const { return View() == b.View(); }
 };
+
+// The name of an empty entry as the files store it: "No-One" in the
+// statistics and the high-score table, "No-one" in the hall of fame.
+constexpr std::string_view EmptyEntryName = "No-One";
+constexpr std::string_view EmptyChampName = "No-one";
 
 // One caller's record of data/PIPSTACK.Dat (160 bytes).
 struct PlayerRecord {

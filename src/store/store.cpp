@@ -4,27 +4,27 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
-#include "screens/screens.h"
 #include "util/dates.h"
 #include "util/helpers.h"
 #include "util/lock.h"
 
-PlayerRecord Player;
-PlayerRecord ScratchPlayer;
-int32_t PlayerCount = 0;
-StatsRecord Stats;
-HighScoreTable HighScores;
-HallOfFameRecord HallOfFame;
-bool RolloverFlag = false;
-bool QuietWrite = false;
+StoreGlobals StoreState;
+PlayerRecord& Player = StoreState.Player;
+PlayerRecord& ScratchPlayer = StoreState.ScratchPlayer;
+int32_t& PlayerCount = StoreState.PlayerCount;
+StatsRecord& Stats = StoreState.Stats;
+HighScoreTable& HighScores = StoreState.HighScores;
+HallOfFameRecord& HallOfFame = StoreState.HallOfFame;
+bool& RolloverFlag = StoreState.RolloverFlag;
+bool& QuietWrite = StoreState.QuietWrite;
+bool& MayPlay = StoreState.MayPlay;
+bool& SysopAccess = StoreState.SysopAccess;
 
 const char* const PlayerFileName = "data\\PIPSTACK.Dat";
 const char* const StatsFileName = "data\\Stats.Dat";
@@ -39,19 +39,20 @@ constexpr int32_t kMostPlayers = 32767;
 
 // The scans read the player file in blocks of this many records.
 constexpr int32_t kBlockRecords = 400;
-uint8_t ScanBuffer[kBlockRecords * PlayerRecordSize];
 
-// The records as this node last read or wrote them. What the node has
-// changed since is the difference to these; a write applies that
-// difference to the record as it is in the file at that moment, so
-// changes other nodes made meanwhile are kept.
-StatsRecord StatsBase;
-PlayerRecord PlayerBase;
-// The statistics were read from a damaged file: the defaults are used,
-// and the sysop menu is not opened to a remote caller on their strength.
-bool StatsDamaged = false;
-// The caller's minutes left for the day when the door took them over.
-int16_t MinutesAtStart = 0;
+// The store's own bookkeeping in StoreState, by its short names.
+StatsRecord& StatsBase = StoreState.StatsBase;
+PlayerRecord& PlayerBase = StoreState.PlayerBase;
+bool& StatsDamaged = StoreState.StatsDamaged;
+int16_t& MinutesAtStart = StoreState.MinutesAtStart;
+
+// The screens' answers to the store's hooks. Installed once at start-up
+// and not part of StoreState: a reset keeps them.
+StoreHooks Hooks;
+
+void Call(void (*hook)()) {
+    if (hook != nullptr) hook();
+}
 
 // 0 when the file opens for reading, else why not: file not found when
 // there is nothing of that name, access denied when something is there
@@ -92,11 +93,12 @@ class ScanFile {
 template <class Visit> int32_t ScanPlayers(int32_t from, int32_t to, Visit visit) {
     if (from >= to) return -1;
     ScanFile file;
+    uint8_t block[kBlockRecords * PlayerRecordSize];
     for (int32_t first = from; first < to; first += kBlockRecords) {
         int32_t n = std::min(kBlockRecords, to - first);
-        file.Read(PlayerOffset(first), ScanBuffer, static_cast<std::size_t>(n) * PlayerRecordSize);
+        file.Read(PlayerOffset(first), block, static_cast<std::size_t>(n) * PlayerRecordSize);
         for (int32_t i = 0; i < n; ++i)
-            if (visit(first + i, ScanBuffer + i * PlayerRecordSize)) return first + i;
+            if (visit(first + i, block + i * PlayerRecordSize)) return first + i;
     }
     return -1;
 }
@@ -142,7 +144,7 @@ bool FindCaller(int32_t from, int32_t to, std::string_view upper) {
 // the statistics during a game change nothing, and each rewrite waits
 // for the disk.
 void PutWhole(const char* name, const uint8_t* bytes, std::size_t n) {
-    static uint8_t current[StatsRecordSize + 1];
+    uint8_t current[StatsRecordSize + 1];
     std::size_t got = 0;
     if (n < sizeof current && platform::ReadSome(name, 0, current, n + 1, got) == 0 && got == n &&
         std::memcmp(current, bytes, n) == 0)
@@ -176,25 +178,69 @@ bool Missing(const char* name) {
 
 enum class FileState { Good, Missing, Damaged, Unopenable };
 
+// Whether a failure to open or read a score file ends the program.
+enum class ReadErrors { Fatal, Tolerated };
+
 // Reads a single-record file whole. Damaged: shorter than a record, or
 // check says the bytes cannot be a record of this system.
 template <int Size>
 FileState ReadSingle(const char* name, uint8_t (&bytes)[Size], bool (*check)(const uint8_t*),
-                     bool readErrorsFatal) {
+                     ReadErrors errors) {
     int rc = OpenError(name);
     if (rc == platform::DosFileNotFound) return FileState::Missing;
     if (rc != 0) {
-        if (readErrorsFatal) RunTimeError(rc, "open", name);
+        if (errors == ReadErrors::Fatal) RunTimeError(rc, "open", name);
         return FileState::Unopenable;
     }
     std::size_t got = 0;
     rc = platform::ReadSome(name, 0, bytes, Size, got);
     if (rc != 0) {
-        if (readErrorsFatal) RunTimeError(rc, "read", name);
+        if (errors == ReadErrors::Fatal) RunTimeError(rc, "read", name);
         return FileState::Unopenable;
     }
     if (got < static_cast<std::size_t>(Size)) return FileState::Damaged;
     return check(bytes) ? FileState::Good : FileState::Damaged;
+}
+
+// One of the three single-record score files: its name, the test of its
+// bytes, its codecs and what a failed read does.
+template <class Record, int Size> struct SingleFile {
+    const char* Name;
+    bool (*Plausible)(const uint8_t*);
+    void (*Encode)(const Record&, uint8_t*);
+    void (*Decode)(const uint8_t*, Record&);
+    ReadErrors Errors;
+};
+
+// Reads the file into record when it holds a whole record (record is
+// left alone otherwise); returns how the file was found.
+template <class Record, int Size>
+FileState LoadSingle(const SingleFile<Record, Size>& file, Record& record) {
+    uint8_t bytes[Size];
+    FileState state = ReadSingle(file.Name, bytes, file.Plausible, file.Errors);
+    if (state == FileState::Good) file.Decode(bytes, record);
+    return state;
+}
+
+// Puts record (the defaults) in place as the new file, when still() holds
+// under the lock; when another node was first, reads that node's file
+// into record instead. Returns Good when this node's record was put, else
+// how the other node's file was found.
+template <class Record, int Size>
+FileState CreateSingle(const SingleFile<Record, Size>& file, Record& record,
+                       const std::function<bool()>& still) {
+    uint8_t bytes[Size];
+    file.Encode(record, bytes);
+    if (PutWholeIf(file.Name, bytes, Size, still)) return FileState::Good;
+    return LoadSingle(file, record);
+}
+
+// Replaces the file with record (the lock is held).
+template <class Record, int Size>
+void PutSingle(const SingleFile<Record, Size>& file, const Record& record) {
+    uint8_t bytes[Size];
+    file.Encode(record, bytes);
+    PutWhole(file.Name, bytes, Size);
 }
 
 // ---- Statistics ----
@@ -209,24 +255,26 @@ void StatsDefaults(StatsRecord& s) {
     s.SysopSecLevel = 32000;
     s.TurnsPerDay = 50;
     s.TodayHighScore = 0;
-    s.TodayHighName = Text<255>("No-One");
+    s.TodayHighName = Text<255>(EmptyEntryName);
     s.CreatedMonth = Text<10>(MonthName());
     s.DataVersion = 10;
-    s.Holder1Name = Text<30>("No-One");
+    s.Holder1Name = Text<30>(EmptyEntryName);
     s.Holder1Score = 0;
     s.Holder1Date = Text<10>("00/00/00");
-    s.Holder2Name = Text<30>("No-One");
+    s.Holder2Name = Text<30>(EmptyEntryName);
     s.Holder2Score = 0;
     s.Holder2Date = Text<10>("00/00/00");
     s.Jackpot = 10000;
     s.Reserved.fill(0);
 }
 
-FileState ReadStatsFile(StatsRecord& out) {
-    uint8_t bytes[StatsRecordSize];
-    FileState state = ReadSingle(StatsFileName, bytes, PlausibleStats, false);
-    if (state == FileState::Good) DecodeStats(bytes, out);
-    return state;
+const SingleFile<StatsRecord, StatsRecordSize> StatsFile{StatsFileName, PlausibleStats, EncodeStats,
+                                                         DecodeStats, ReadErrors::Tolerated};
+
+void TraceJackpot(double change) {
+    if (change != 0)
+        TraceLine("jackpot " + std::to_string(change) + " " +
+                  std::to_string(double(Stats.Jackpot)));
 }
 
 // Brings the in-memory statistics up to the file's record: the file's
@@ -281,19 +329,15 @@ void MergeStatsImage(const StatsFileImage& image) {
 // Brings the in-memory statistics up to the file (the lock is held).
 void SyncStats() {
     StatsRecord disk;
-    if (ReadStatsFile(disk) != FileState::Good) return; // rewritten whole
+    if (LoadSingle(StatsFile, disk) != FileState::Good) return; // rewritten whole
     MergeStats(disk);
 }
 
 // Writes the in-memory statistics (the lock is held).
 void PutStats() {
-    uint8_t bytes[StatsRecordSize];
-    EncodeStats(Stats, bytes);
     double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
-    PutWhole(StatsFileName, bytes, sizeof bytes);
-    if (change != 0)
-        TraceLine("jackpot " + std::to_string(change) + " " +
-                  std::to_string(double(Stats.Jackpot)));
+    PutSingle(StatsFile, Stats);
+    TraceJackpot(change);
     StatsBase = Stats;
 }
 
@@ -301,7 +345,7 @@ void PutStats() {
 
 void HighScoreDefaults() {
     for (int k = 0; k < 10; ++k) {
-        HighScores.HighNames[k] = Text<30>("No-One");
+        HighScores.HighNames[k] = Text<30>(EmptyEntryName);
         HighScores.HighScores[k] = 0;
     }
     HighScores.Reserved.fill(0);
@@ -313,10 +357,11 @@ bool PlausibleHighScores(const uint8_t* in) {
     return true;
 }
 
+const SingleFile<HighScoreTable, HighScoreTableSize> HighScoreFile{
+    HighScoreFileName, PlausibleHighScores, EncodeHighScores, DecodeHighScores, ReadErrors::Fatal};
+
 void PutHighScores() {
-    uint8_t bytes[HighScoreTableSize];
-    EncodeHighScores(HighScores, bytes);
-    PutWhole(HighScoreFileName, bytes, sizeof bytes);
+    PutSingle(HighScoreFile, HighScores);
 }
 
 // Puts a player into the table at the first place whose score it reaches;
@@ -338,13 +383,10 @@ void EnterHighScore(const PlayerRecord& p) {
 
 // ---- Hall of fame ----
 
-const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // One of the twelve month names, in any letter case.
 bool IsMonthName(std::string_view text) {
-    for (const char* m : kMonths)
-        if (UpperCase(std::string(text)) == UpperCase(m)) return true;
+    for (int m = 1; m <= 12; ++m)
+        if (UpperCase(std::string(text)) == UpperCase(MonthNameOf(m))) return true;
     return false;
 }
 
@@ -357,16 +399,18 @@ bool PlausibleHallOfFame(const uint8_t* in) {
 void HallOfFameDefaults() {
     HallOfFame.CurrentMonth = Text<3>(MonthName());
     for (int m = 0; m < 12; ++m) {
-        HallOfFame.ChampNames[m] = Text<30>("No-one");
+        HallOfFame.ChampNames[m] = Text<30>(EmptyChampName);
         HallOfFame.ChampScores[m] = 0;
     }
     HallOfFame.Reserved.fill(0);
 }
 
+const SingleFile<HallOfFameRecord, HallOfFameRecordSize> HallOfFameFile{
+    HallFameFileName, PlausibleHallOfFame, EncodeHallOfFame, DecodeHallOfFame,
+    ReadErrors::Tolerated};
+
 void PutHallOfFame() {
-    uint8_t bytes[HallOfFameRecordSize];
-    EncodeHallOfFame(HallOfFame, bytes);
-    PutWhole(HallFameFileName, bytes, sizeof bytes);
+    PutSingle(HallOfFameFile, HallOfFame);
 }
 
 // Only a stored month that is a month name and not this month starts a
@@ -604,15 +648,15 @@ void DailyPlayerCheck() {
     if (Player.MinutesLeftToday < 1) {
         MayPlay = false;
         Player.MinutesLeftToday = 2;
-        ShowOutOfTime();
+        Call(Hooks.OutOfTime);
     }
     if (Player.TurnsUsedToday >= Player.TurnsAllowedToday) {
         MayPlay = false;
-        ShowOutOfTurns();
+        Call(Hooks.OutOfTurns);
     }
     if (Player.TotalScore < 1) {
         MayPlay = false;
-        ShowOutOfPoints();
+        Call(Hooks.OutOfPoints);
     }
     MinutesAtStart = Player.MinutesLeftToday;
 }
@@ -627,32 +671,16 @@ void StoreMinutesLeft(int16_t timeLeft) {
 
 void LoadStats() {
     StatsDamaged = false;
-    FileState state = ReadStatsFile(Stats);
-    if (state == FileState::Good) {
-        StatsBase = Stats;
-        return;
+    FileState state = LoadSingle(StatsFile, Stats);
+    if (state != FileState::Good) {
+        StatsDefaults(Stats);
+        // Created by whichever node comes first; the others read that one.
+        if (state == FileState::Missing)
+            state = CreateSingle(StatsFile, Stats, [] { return Missing(StatsFileName); });
     }
-    StatsDefaults(Stats);
     StatsBase = Stats;
-    if (state == FileState::Damaged) {
-        // Rewritten whole at the next write.
-        StatsDamaged = true;
-        return;
-    }
-    if (state != FileState::Missing) return;
-    // Created by whichever node comes first; the others read that one.
-    uint8_t bytes[StatsRecordSize];
-    EncodeStats(Stats, bytes);
-    if (PutWholeIf(StatsFileName, bytes, sizeof bytes, [] { return Missing(StatsFileName); }))
-        return;
-    StatsRecord disk;
-    state = ReadStatsFile(disk);
-    if (state == FileState::Good) {
-        Stats = disk;
-        StatsBase = disk;
-    } else if (state == FileState::Damaged) {
-        StatsDamaged = true;
-    }
+    // A damaged file is rewritten whole at the next write.
+    if (state == FileState::Damaged) StatsDamaged = true;
 }
 
 // Applies this node's changes (and what decide then changes) to the
@@ -684,9 +712,7 @@ void UpdateStats(const std::function<void()>& decide) {
             if (now.Read() && now.Same(before)) {
                 rc = platform::RenameOver(temp, StatsFileName);
                 if (rc != 0) RunTimeError(rc, "write", StatsFileName);
-                if (change != 0)
-                    TraceLine("jackpot " + std::to_string(change) + " " +
-                              std::to_string(double(Stats.Jackpot)));
+                TraceJackpot(change);
                 StatsBase = Stats;
                 return;
             }
@@ -708,25 +734,15 @@ void WriteStats() {
 }
 
 void LoadHighScores() {
-    uint8_t bytes[HighScoreTableSize];
-    FileState state = ReadSingle(HighScoreFileName, bytes, PlausibleHighScores, true);
-    if (state == FileState::Good) {
-        DecodeHighScores(bytes, HighScores);
-        return;
-    }
+    FileState state = LoadSingle(HighScoreFile, HighScores);
+    if (state == FileState::Good) return;
     if (state == FileState::Damaged) {
         // The table only ever repeats the player file: built again.
         RebuildHighScores();
         return;
     }
     HighScoreDefaults();
-    uint8_t table[HighScoreTableSize];
-    EncodeHighScores(HighScores, table);
-    if (PutWholeIf(HighScoreFileName, table, sizeof table,
-                   [] { return Missing(HighScoreFileName); }))
-        return;
-    if (ReadSingle(HighScoreFileName, bytes, PlausibleHighScores, true) == FileState::Good)
-        DecodeHighScores(bytes, HighScores);
+    CreateSingle(HighScoreFile, HighScores, [] { return Missing(HighScoreFileName); });
 }
 
 void WriteHighScores() {
@@ -754,29 +770,17 @@ void RebuildHighScores() {
 }
 
 void LoadHallOfFame() {
-    uint8_t bytes[HallOfFameRecordSize];
-    FileState state = ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false);
-    if (state == FileState::Good) {
-        DecodeHallOfFame(bytes, HallOfFame);
-        return;
-    }
-    if (state == FileState::Unopenable) {
-        HallOfFameDefaults();
-        return;
-    }
+    FileState state = LoadSingle(HallOfFameFile, HallOfFame);
+    if (state == FileState::Good) return;
+    HallOfFameDefaults();
+    if (state == FileState::Unopenable) return;
     // Missing or damaged: made anew for this month by one node; the others
     // read that one.
-    HallOfFameDefaults();
-    uint8_t fresh[HallOfFameRecordSize];
-    EncodeHallOfFame(HallOfFame, fresh);
-    auto still = [] {
+    CreateSingle(HallOfFameFile, HallOfFame, [] {
         uint8_t now[HallOfFameRecordSize];
-        FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, false);
+        FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, ReadErrors::Tolerated);
         return s == FileState::Missing || s == FileState::Damaged;
-    };
-    if (PutWholeIf(HallFameFileName, fresh, sizeof fresh, still)) return;
-    if (ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false) == FileState::Good)
-        DecodeHallOfFame(bytes, HallOfFame);
+    });
 }
 
 void WriteHallOfFame() {
@@ -789,19 +793,17 @@ void MonthlyRollover() {
     // The month ends once: the first node to get here ends it, the others
     // find the new month in the file.
     NodeLock hold(HallFameFileName);
-    uint8_t bytes[HallOfFameRecordSize];
-    if (ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, false) == FileState::Good)
-        DecodeHallOfFame(bytes, HallOfFame);
+    LoadSingle(HallOfFameFile, HallOfFame);
     if (!MonthHasEnded(HallOfFame)) return;
 
     std::string month = MonthName();
     RolloverFlag = true;
-    ShowRolloverNotice();
+    Call(Hooks.RolloverNotice);
     RebuildHighScores();
-    for (int m = 0; m < 12; ++m) {
-        if (HallOfFame.CurrentMonth == kMonths[m]) {
-            HallOfFame.ChampNames[m] = HighScores.HighNames[0];
-            HallOfFame.ChampScores[m] = HighScores.HighScores[0];
+    for (int m = 1; m <= 12; ++m) {
+        if (HallOfFame.CurrentMonth == MonthNameOf(m)) {
+            HallOfFame.ChampNames[m - 1] = HighScores.HighNames[0];
+            HallOfFame.ChampScores[m - 1] = HighScores.HighScores[0];
             break;
         }
     }
@@ -839,7 +841,7 @@ void PayDailyWinner() {
                 PlayerBase = Player;
                 Player.TotalScore += 5000;
                 WritePlayer(Player);
-                Stats.TodayHighName = "No-One";
+                Stats.TodayHighName = EmptyEntryName;
                 Stats.TodayHighDate = today;
                 Stats.TodayHighScore = 0;
                 PutStats();
@@ -861,17 +863,10 @@ void RecordTodayHigh() {
               Player.PlayerName.Str());
 }
 
+void InstallStoreHooks(const StoreHooks& hooks) {
+    Hooks = hooks;
+}
+
 void ResetStoreState() {
-    Player = PlayerRecord{};
-    ScratchPlayer = PlayerRecord{};
-    PlayerCount = 0;
-    Stats = StatsRecord{};
-    HighScores = HighScoreTable{};
-    HallOfFame = HallOfFameRecord{};
-    RolloverFlag = false;
-    QuietWrite = false;
-    StatsBase = StatsRecord{};
-    PlayerBase = PlayerRecord{};
-    StatsDamaged = false;
-    MinutesAtStart = 0;
+    StoreState = {};
 }

@@ -6,16 +6,62 @@
 
 #include "store/records.h"
 
-// The current caller's record, the scratch record of the scans and the
-// single records of the score files.
-extern PlayerRecord Player;
-extern PlayerRecord ScratchPlayer;
-extern int32_t PlayerCount;
-extern StatsRecord Stats;
-extern HighScoreTable HighScores;
-extern HallOfFameRecord HallOfFame;
-extern bool RolloverFlag;
-extern bool QuietWrite;
+// The store's program-wide state in one piece, reset as a whole by
+// ResetStoreState.
+struct StoreGlobals {
+    // The current caller's record, the scratch record of the scans and the
+    // single records of the score files.
+    PlayerRecord Player;
+    PlayerRecord ScratchPlayer;
+    int32_t PlayerCount = 0;
+    StatsRecord Stats;
+    HighScoreTable HighScores;
+    HallOfFameRecord HallOfFame;
+    bool RolloverFlag = false;
+    bool QuietWrite = false;
+    // May the caller play; may the caller open the sysop menu. The daily
+    // check sets them from the records; the menus and the games read them.
+    bool MayPlay = true;
+    bool SysopAccess = false;
+
+    // The store's own bookkeeping (only store.cpp uses these).
+    // The records as this node last read or wrote them. What the node has
+    // changed since is the difference to these; a write applies that
+    // difference to the record as it is in the file at that moment, so
+    // changes other nodes made meanwhile are kept.
+    StatsRecord StatsBase;
+    PlayerRecord PlayerBase;
+    // The statistics were read from a damaged file: the defaults are used,
+    // and the sysop menu is not opened to a remote caller on their strength.
+    bool StatsDamaged = false;
+    // The caller's minutes left for the day when the door took them over.
+    int16_t MinutesAtStart = 0;
+};
+extern StoreGlobals StoreState;
+
+// The names the program uses, bound to StoreState's members.
+extern PlayerRecord& Player;
+extern PlayerRecord& ScratchPlayer;
+extern int32_t& PlayerCount;
+extern StatsRecord& Stats;
+extern HighScoreTable& HighScores;
+extern HallOfFameRecord& HallOfFame;
+extern bool& RolloverFlag;
+extern bool& QuietWrite;
+extern bool& MayPlay;
+extern bool& SysopAccess;
+
+// What the store has the screens above it show in the middle of its work:
+// the rollover notice and the daily check's three out-of notices. The
+// program's start-up installs them once; a hook not installed does nothing.
+// They are wiring, not state: ResetStoreState leaves them.
+struct StoreHooks {
+    void (*RolloverNotice)() = nullptr;
+    void (*OutOfTime)() = nullptr;
+    void (*OutOfTurns)() = nullptr;
+    void (*OutOfPoints)() = nullptr;
+};
+void InstallStoreHooks(const StoreHooks& hooks);
 
 // File names as the system spells them.
 extern const char* const PlayerFileName;    // "data\PIPSTACK.Dat"
@@ -53,4 +99,5 @@ void MonthlyRollover();
 void PayDailyWinner();
 void RecordTodayHigh();
 
+// Back to the state at program start: StoreState = {}.
 void ResetStoreState();

@@ -6,7 +6,7 @@
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "store/records.h"
+#include "util/real48.h"
 
 namespace {
 constexpr std::size_t kMaxText = 255;
@@ -34,6 +34,8 @@ int HexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 } // namespace
+
+const char* const DataDirectory = "data";
 
 bool FileExists(const std::string& name) {
     return platform::PathExists(name);
@@ -266,8 +268,4 @@ uint8_t GetHotkey(std::string_view allowed) {
         if (k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
         if (allowed.find(static_cast<char>(k)) != std::string_view::npos) return k;
     }
-}
-
-void GetHotkey(uint8_t& key, std::string_view allowed) {
-    key = GetHotkey(allowed);
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Files.
+// Files. The shared data files of all nodes lie in DataDirectory.
+extern const char* const DataDirectory; // "data"
 bool FileExists(const std::string& name);
 bool DirExists(const std::string& path);
 void DeleteIfExists(const std::string& name); // failure to erase is fatal
@@ -32,5 +33,4 @@ std::string UpperCase(std::string_view text);
 
 // Input.
 void InputLine(std::string& text, int maximum);
-void GetHotkey(uint8_t& key, std::string_view allowed);
 uint8_t GetHotkey(std::string_view allowed);

@@ -22,16 +22,22 @@ constexpr uint32_t kNoticeAfterMs = 100;
 // Longest pause between two attempts.
 constexpr uint32_t kLongestStepMs = 8;
 
+// The lock file's handle holds an open descriptor while the lock is held,
+// so it is not a member of UtilState: ResetUtilState lets it go.
 platform::RecordLockFile TheLock(LockFileName);
-int Depth = 0; // nested NodeLock scopes of this node
-std::chrono::steady_clock::time_point TakenAt;
+
+// The utilities' program-wide state.
+struct UtilGlobals {
+    int Depth = 0; // nested NodeLock scopes of this node
+    std::chrono::steady_clock::time_point TakenAt;
+    std::string PendingTrace; // lines traced while the lock is held
+};
+UtilGlobals UtilState;
 
 void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
         RunTimeError(TheLock.Error(), "create", LockFileName);
 }
-
-std::string PendingTrace; // lines traced while the lock is held
 
 void AppendTrace(const std::string& text) {
     static const char* path = std::getenv("PIPSTACK_TRACE");
@@ -46,12 +52,12 @@ void AppendTrace(const std::string& text) {
 void TraceLine(std::string_view line) {
     static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
     if (!on) return;
-    PendingTrace.append(line);
-    PendingTrace += '\n';
+    UtilState.PendingTrace.append(line);
+    UtilState.PendingTrace += '\n';
     // Written once the lock is let go, so tracing does not hold it longer.
     if (TheLock.Held()) return;
-    AppendTrace(PendingTrace);
-    PendingTrace.clear();
+    AppendTrace(UtilState.PendingTrace);
+    UtilState.PendingTrace.clear();
 }
 
 bool TestLock() {
@@ -66,7 +72,7 @@ bool TakeLock() {
 
 void ReleaseLock() {
     TheLock.Unlock();
-    Depth = 0;
+    UtilState.Depth = 0;
 }
 
 void RemoveStaleLock() {
@@ -75,7 +81,7 @@ void RemoveStaleLock() {
     // was left by a node that died in the middle of one.
     if (TheLock.TryLock(kLockText, sizeof kLockText - 1) != platform::RecordLockFile::Result::Taken)
         return;
-    platform::RemoveLeftoverTemporaries("data");
+    platform::RemoveLeftoverTemporaries(DataDirectory);
     TheLock.Unlock();
 }
 
@@ -103,31 +109,36 @@ void LockForWrite(std::string_view noticeName) {
                   std::chrono::steady_clock::now() - started)
                   .count();
     TraceLine("lockwait " + std::to_string(us));
-    TakenAt = std::chrono::steady_clock::now();
+    UtilState.TakenAt = std::chrono::steady_clock::now();
 }
 
 bool HoldingNodeLock() {
-    return Depth > 0 && TheLock.Held();
+    return UtilState.Depth > 0 && TheLock.Held();
 }
 
 NodeLock::NodeLock(std::string_view noticeName) {
-    if (Depth == 0 || !TheLock.Held()) {
-        Depth = 0;
+    if (UtilState.Depth == 0 || !TheLock.Held()) {
+        UtilState.Depth = 0;
         LockForWrite(noticeName);
     }
-    ++Depth;
+    ++UtilState.Depth;
 }
 
 NodeLock::~NodeLock() {
-    if (Depth > 0 && --Depth == 0) {
+    if (UtilState.Depth > 0 && --UtilState.Depth == 0) {
         TheLock.Unlock();
         try {
             TraceLine("lockheld " +
                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - TakenAt)
+                                         std::chrono::steady_clock::now() - UtilState.TakenAt)
                                          .count()));
         } catch (...) {
             // Only the test trace is lost.
         }
     }
+}
+
+void ResetUtilState() {
+    TheLock.Unlock();
+    UtilState = {};
 }

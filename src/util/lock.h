@@ -41,3 +41,7 @@ bool HoldingNodeLock();
 // Test trace: when PIPSTACK_TRACE names a file, one line per event is
 // appended to it (lock waits, jackpot changes); otherwise nothing.
 void TraceLine(std::string_view line);
+
+// Back to the state at program start: the lock let go, no scopes, no
+// pending trace.
+void ResetUtilState();

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "platform/screen.h"
 #include "screens/screens.h"
 #include "screens/screens_fixture.h"
+#include "store/store.h"
 #include "util/helpers.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "platform/clock.h"
 #include "store/store_fixture.h"
 

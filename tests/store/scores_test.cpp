@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "door/door.h"
-#include "flow/flow.h"
 #include "store/store_fixture.h"
 
 namespace {

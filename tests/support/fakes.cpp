@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "store/store.h"
+#include "util/lock.h"
 
 namespace fake {
 
@@ -135,6 +136,7 @@ void ResetAllState() {
     ResetFlowState();
     ResetStoreState();
     ResetGameState();
+    ResetUtilState();
 }
 
 void DoorTest::SetUp() {
@@ -151,6 +153,7 @@ void DoorTest::SetUp() {
     platform::SetView(nullptr);
     platform::SetConsoleEcho(nullptr);
     ResetAllState();
+    InstallHooks();
 }
 
 void DoorTest::TearDown() {

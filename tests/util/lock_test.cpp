@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,29 @@ TEST_F(LockTest, ScopesShareOneLockAndEveryWayOutReleasesIt) {
     EXPECT_FALSE(LockThere());
     EXPECT_TRUE(TakeLock()); // and free for the next writer
     ReleaseLock();
+}
+
+// A test that ends inside a locked scope leaves the lock to the next one
+// only until the reset between tests: then it is let go, file and all,
+// and the next scope takes it anew instead of sharing it.
+TEST_F(LockTest, ResetLetsAHeldLockGo) {
+    std::optional<NodeLock> left;
+    left.emplace();
+    ASSERT_TRUE(HoldingNodeLock());
+    ResetUtilState();
+    EXPECT_FALSE(HoldingNodeLock());
+    EXPECT_FALSE(LockThere());
+    {
+        OtherNode other; // the lock is free for another node now
+        EXPECT_TRUE(other.Held());
+    }
+    {
+        NodeLock fresh;
+        EXPECT_TRUE(LockThere());
+    }
+    EXPECT_FALSE(LockThere());
+    left.reset(); // its scope ended after the reset: nothing left to let go
+    EXPECT_FALSE(LockThere());
 }
 
 TEST_F(LockTest, StartRemovesOnlyALockNobodyHolds) {
