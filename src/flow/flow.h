@@ -20,6 +20,8 @@ void ClosingMenu();
 void ClosingScreen();
 void SysopMenu();
 void ShowDoorInfo();
+// Menus write the chosen entry's word, wait a moment and then act.
+void ChosenEntry(const char* word);
 
 // Seeds the game's one random generator (once per run).
 void SeedRandom();

@@ -14,13 +14,12 @@
 #include "util/helpers.h"
 #include "util/lock.h"
 
-namespace {
-// Menus write the chosen entry's word, wait a moment and then act.
 void ChosenEntry(const char* word) {
     DoorPrintLn(word);
     DoorDelay(250);
 }
 
+namespace {
 void ShowScoreListings() {
     ShowHighScores();
     ShowHallOfFame();

@@ -90,7 +90,7 @@ void ShowHighScores() {
 
     for (int k = 1; k <= 10; ++k) {
         std::string name = HighScores.HighNames[k - 1].Str();
-        if (name == "No-One")
+        if (name == EmptyEntryName)
             DoorSetColor(8, 0);
         else if (k == 1)
             DoorSetColor(15, 0);
@@ -119,7 +119,7 @@ void ShowHallOfFame() {
 
     for (int m = 1; m <= 12; ++m) {
         std::string name = HallOfFame.ChampNames[m - 1].Str();
-        if (name == "No-one")
+        if (name == EmptyChampName)
             DoorSetColor(8, 0);
         else
             DoorSetColor(9, 0);

@@ -64,6 +64,11 @@ template <int N> struct ShortString {
     template <int M> bool operator==(const ShortString<M>& b) const { return View() == b.View(); }
 };
 
+// The name of an empty entry as the files store it: "No-One" in the
+// statistics and the high-score table, "No-one" in the hall of fame.
+constexpr std::string_view EmptyEntryName = "No-One";
+constexpr std::string_view EmptyChampName = "No-one";
+
 // One caller's record of data/PIPSTACK.Dat (160 bytes).
 struct PlayerRecord {
     int16_t RecordNo = 0;
