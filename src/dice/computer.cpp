@@ -14,6 +14,6 @@ void ComputerExchange() {
     ClearMessageLine();
     DoorSetColor(14, 0);
     DoorPrint("Computer exchanges Die # " + IntToText(chosen));
-    DrawAllDice(false);
+    DrawAllDice(DiceRedraw::DiceOnly);
     DoorDelay(1000);
 }

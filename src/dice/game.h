@@ -39,7 +39,10 @@ void ComputerExchange();
 void DrawGameScreen();
 // face 1..6, or 0 for an empty box.
 void DrawDieFace(int face, int column, int row);
-void DrawAllDice(bool full);
+// The dice of both hands; WholeScreen first draws the game screen and the
+// status area and then the totals and an empty message line too.
+enum class DiceRedraw { DiceOnly, WholeScreen };
+void DrawAllDice(DiceRedraw what);
 void BlankAllDice();
 void ClearMessageLine();
 void DrawStatusArea();

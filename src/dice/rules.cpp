@@ -99,7 +99,7 @@ bool CallerMove() {
             DoorPrint("Switch Die " + std::string(1, static_cast<char>(digit)));
             Wait(500);
             Game.PlayerDice.Dice[digit - '1'] = Game.RolledDie;
-            DrawAllDice(false);
+            DrawAllDice(DiceRedraw::DiceOnly);
             Game.PlayerTotal = HandTotal(Game.PlayerDice);
             ShowPlayerTotal();
             return true;
@@ -118,12 +118,12 @@ bool CallerMove() {
         } else if (key == 'R') {
             DoorPrint("Redraw screen");
             Wait(250);
-            DrawAllDice(true);
+            DrawAllDice(DiceRedraw::WholeScreen);
         } else if (key == '?') {
             DoorPrint("Help me!!!");
             Wait(250);
             ShowHelp();
-            DrawAllDice(true);
+            DrawAllDice(DiceRedraw::WholeScreen);
         }
     }
 }

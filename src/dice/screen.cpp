@@ -170,7 +170,8 @@ void DrawGameScreen() {
     DoorGotoXY(1, 20);
 }
 
-void DrawAllDice(bool full) {
+void DrawAllDice(DiceRedraw what) {
+    const bool full = what == DiceRedraw::WholeScreen;
     if (full) {
         DrawGameScreen();
         DrawStatusArea();

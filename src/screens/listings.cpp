@@ -48,7 +48,7 @@ void DrawListing(const std::string& title, const std::vector<Cells>& body) {
     DrawPanelRow(kListing, PanelRow::TopEdge);
     for (const Cells& row : body)
         DrawPanelRow(kListing, PanelRow::BodyRow, row);
-    DrawPanelRow(kListing, PanelRow::BottomEdge, {}, false);
+    DrawPanelRow(kListing, PanelRow::BottomEdge, {}, RowEnd::StayOnRow);
 }
 
 // An eight-row panel around a box of one line.

@@ -140,7 +140,7 @@ Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
 }
 
 std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content,
-                                     int splitColumn) {
+                                     PanelSplit splitAt) {
     const Cells cells = PanelCells(p, type, content);
     const std::string lead = CursorForward(p.Margin);
     const std::string tail = type == PanelRow::BottomEdge ? "\x1b[0m\x1b[255D" : "\x1b[40m";
@@ -148,11 +148,12 @@ std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const C
 
     std::string whole = lead + Render(cells, 0, cells.size()) + tail;
     std::size_t split = 0; // cells in the first piece
-    if (splitColumn > 0) {
-        int index = splitColumn - p.Margin - 1;
+    if (splitAt.How == PanelSplit::Rule::AtColumn) {
+        int index = splitAt.Column - p.Margin - 1;
         if (index > 0 && index < static_cast<int>(cells.size()))
             split = static_cast<std::size_t>(index);
-    } else if (splitColumn == 0 && whole.size() > kMaxPiece && type != PanelRow::BottomEdge) {
+    } else if (splitAt.How == PanelSplit::Rule::WhenLong && whole.size() > kMaxPiece &&
+               type != PanelRow::BottomEdge) {
         for (std::size_t i = 1; i < cells.size(); ++i) {
             if ((lead + Render(cells, 0, i) + firstTail).size() > kMaxPiece) break;
             split = i;
@@ -164,11 +165,11 @@ std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const C
                 tail};
 }
 
-void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, bool lineEnd,
-                  int splitColumn) {
-    auto pieces = PanelPieces(p, type, content, splitColumn);
+void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, RowEnd end,
+                  PanelSplit split) {
+    auto pieces = PanelPieces(p, type, content, split);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i + 1 == pieces.size() && type == PanelRow::BottomEdge && !lineEnd)
+        if (i + 1 == pieces.size() && type == PanelRow::BottomEdge && end == RowEnd::StayOnRow)
             DoorPrint(pieces[i]);
         else
             DoorPrintLn(pieces[i]);

@@ -47,19 +47,34 @@ enum class PanelRow {
 // is shorter than its space is filled with blanks in its last colour.
 Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content = {});
 
-// The bytes to send for one panel row: one piece, or two when the row is
-// split. splitColumn 0 splits only a row whose single piece would pass
-// 255 characters; a screen column splits there; -1 never splits. The first of two pieces
-// ends with a cursor-up so that its line end comes back to the same row
-// (a split row must therefore not be on the first screen row); the second
-// starts with a cursor-forward to the column where the row goes on.
-std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content = {},
-                                     int splitColumn = 0);
+// Where a panel row is sent in two pieces: only when its single piece
+// would pass 255 characters, at a screen column, or never.
+struct PanelSplit {
+    enum class Rule { WhenLong, AtColumn, Never };
+    Rule How = Rule::WhenLong;
+    int Column = 0; // AtColumn: the screen column where the second piece starts
+    static constexpr PanelSplit WhenLong() { return {}; }
+    static constexpr PanelSplit At(int column) { return {Rule::AtColumn, column}; }
+    static constexpr PanelSplit Never() { return {Rule::Never, 0}; }
+};
 
-// Sends one panel row: each piece followed by a line end, except that the
-// bottom edge gets none when lineEnd is false.
+// The bytes to send for one panel row: one piece, or two when the row is
+// split. The first of two pieces ends with a cursor-up so that its line
+// end comes back to the same row (a split row must therefore not be on
+// the first screen row); the second starts with a cursor-forward to the
+// column where the row goes on.
+std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content = {},
+                                     PanelSplit split = PanelSplit::WhenLong());
+
+// What follows the bottom edge: a line end, or none, so that a panel may
+// reach the last row of the window without scrolling it. Every other row
+// ends with a line end.
+enum class RowEnd { LineEnd, StayOnRow };
+
+// Sends one panel row: each piece followed by a line end, except as end
+// says for the bottom edge.
 void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content = {},
-                  bool lineEnd = true, int splitColumn = 0);
+                  RowEnd end = RowEnd::LineEnd, PanelSplit split = PanelSplit::WhenLong());
 
 // Menus, title and notices.
 void DrawTitleScreen();
