@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string_view>
 
 #include "store/records.h"
@@ -23,7 +24,14 @@ struct GameState {
     bool ComputerWon = false;
 };
 
-extern GameState Game;
+// The dice subsystem's program-wide state, reset as a whole.
+struct DiceGlobals {
+    GameState Game;
+    std::mt19937 Engine;            // the one random generator
+    std::function<int(int)> Source; // a test's sequence in its place, or empty
+};
+extern DiceGlobals DiceState;
+extern GameState& Game; // DiceState.Game
 
 void PlayGames();
 void DealHands();
@@ -67,4 +75,5 @@ int RandomBelow(int bound);
 void SeedRandomFromClock();
 void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
 
+// DiceState = {}: no game, the generator unseeded, no test sequence.
 void ResetGameState();

@@ -11,7 +11,8 @@
 #include "store/store.h"
 #include "util/helpers.h"
 
-GameState Game;
+DiceGlobals DiceState;
+GameState& Game = DiceState.Game;
 
 namespace {
 
@@ -307,6 +308,5 @@ void ShowNotice(std::string_view text) {
 }
 
 void ResetGameState() {
-    Game = GameState{};
-    SetRandomSource(nullptr);
+    DiceState = {};
 }
