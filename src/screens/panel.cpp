@@ -48,21 +48,23 @@ void RightSide(Cells& row) {
     Put(row, FullBlock, kFrame);
 }
 
-std::string Render(const Cells& cells, std::size_t from, std::size_t to) {
-    std::string s;
-    int last = -1;
-    for (std::size_t i = from; i < to; ++i) {
-        if (cells[i].Attr != last) {
-            s += AnsiColorSequence(cells[i].Attr);
-            last = cells[i].Attr;
-        }
-        s += static_cast<char>(cells[i].Ch);
-    }
-    return s;
-}
+// How a piece of a row ends: on a black background; on black with the
+// cursor back up (the first of two pieces, whose line end follows); or,
+// after the bottom edge, with the colours reset and the cursor back at
+// the line's start.
+enum class PieceEnd { Black, BlackAndUp, Reset };
 
-std::string CursorForward(int columns) {
-    return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();
+// One piece of a row: the cursor forward to its first column, its cells
+// from..to-1 and its end.
+std::string Piece(int column, const Cells& cells, std::size_t from, std::size_t to, PieceEnd end) {
+    AnsiPicture pic;
+    pic.Forward(column).Put(cells, from, to);
+    switch (end) {
+    case PieceEnd::Black: pic.Sgr("40"); break;
+    case PieceEnd::BlackAndUp: pic.Sgr("40").Up(); break;
+    case PieceEnd::Reset: pic.Sgr("0").Back(255); break;
+    }
+    return pic.Bytes();
 }
 } // namespace
 
@@ -142,11 +144,9 @@ Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
 std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content,
                                      PanelSplit splitAt) {
     const Cells cells = PanelCells(p, type, content);
-    const std::string lead = CursorForward(p.Margin);
-    const std::string tail = type == PanelRow::BottomEdge ? "\x1b[0m\x1b[255D" : "\x1b[40m";
-    const std::string firstTail = "\x1b[40m\x1b[A";
+    const PieceEnd end = type == PanelRow::BottomEdge ? PieceEnd::Reset : PieceEnd::Black;
 
-    std::string whole = lead + Render(cells, 0, cells.size()) + tail;
+    std::string whole = Piece(p.Margin, cells, 0, cells.size(), end);
     std::size_t split = 0; // cells in the first piece
     if (splitAt.How == PanelSplit::Rule::AtColumn) {
         int index = splitAt.Column - p.Margin - 1;
@@ -155,14 +155,13 @@ std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const C
     } else if (splitAt.How == PanelSplit::Rule::WhenLong && whole.size() > kMaxPiece &&
                type != PanelRow::BottomEdge) {
         for (std::size_t i = 1; i < cells.size(); ++i) {
-            if ((lead + Render(cells, 0, i) + firstTail).size() > kMaxPiece) break;
+            if (Piece(p.Margin, cells, 0, i, PieceEnd::BlackAndUp).size() > kMaxPiece) break;
             split = i;
         }
     }
     if (split == 0) return {whole};
-    return {lead + Render(cells, 0, split) + firstTail,
-            CursorForward(p.Margin + static_cast<int>(split)) + Render(cells, split, cells.size()) +
-                tail};
+    return {Piece(p.Margin, cells, 0, split, PieceEnd::BlackAndUp),
+            Piece(p.Margin + static_cast<int>(split), cells, split, cells.size(), end)};
 }
 
 void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, RowEnd end,

@@ -23,6 +23,30 @@ Cells Coloured(std::string_view text, int foreground, int background);
 // Appends the cells of b to a.
 Cells& operator+=(Cells& a, const Cells& b);
 
+// The bytes of an ANSI picture, built a colour run at a time: a colour's
+// escape sequence, then the characters in it. Cells give PC attributes,
+// and a colour is sent only where it changes; the bulletin file gives the
+// select-graphic-rendition parameters it has always had, sent as they are.
+class AnsiPicture {
+  public:
+    // The cells from..to-1 (all when to is past the end).
+    AnsiPicture& Put(const Cells& cells, std::size_t from = 0, std::size_t to = SIZE_MAX);
+    // ESC [ params m, then text in that colour.
+    AnsiPicture& Sgr(std::string_view params, std::string_view text = {});
+    // Text in the colour before.
+    AnsiPicture& Text(std::string_view text);
+    // Cursor moves (nothing for 0 columns forward) and CR LF.
+    AnsiPicture& Forward(int columns);
+    AnsiPicture& Back(int columns);
+    AnsiPicture& Up();
+    AnsiPicture& LineEnd();
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+    int attr_ = -1; // the cells' colour last sent; -1: none, or given by Sgr
+};
+
 // The panel: margin m (columns left blank before it), left field a, box
 // inner width n, right field b; it is a + n + b + 8 columns wide. The
 // title screen's shadow row starts ShadowShift columns further right.
