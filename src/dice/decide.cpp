@@ -8,7 +8,15 @@ namespace {
 constexpr double SuperJackpotAward = 1000000;
 constexpr double JackpotAfterWin = 10000;
 constexpr double JackpotDivisor = 2;
+constexpr int MinutesToPlay = 2;
 } // namespace
+
+GameStop WhyNoGame(int minutesLeft, const PlayerRecord& player, const StatsRecord& stats) {
+    if (minutesLeft < MinutesToPlay) return GameStop::OutOfTime;
+    if (player.TotalScore < 1) return GameStop::OutOfPoints;
+    if (player.TurnsUsedToday >= stats.TurnsPerDay) return GameStop::OutOfTurns;
+    return GameStop::None;
+}
 
 uint8_t HandTotal(const DiceHand& hand) {
     int sum = 0;

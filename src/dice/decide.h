@@ -11,6 +11,12 @@
 
 constexpr int WinningTotal = 21;
 
+// Why no further game may start, in the order the rules check it: fewer
+// than two minutes left, no whole point to bet, or the sysop's turns per
+// day used up.
+enum class GameStop { None, OutOfTime, OutOfPoints, OutOfTurns };
+GameStop WhyNoGame(int minutesLeft, const PlayerRecord& player, const StatsRecord& stats);
+
 // The sum of a hand's dice.
 uint8_t HandTotal(const DiceHand& hand);
 

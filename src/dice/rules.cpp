@@ -17,7 +17,6 @@ GameState& Game = DiceState.Game;
 namespace {
 
 constexpr double SmallestBet = 1;
-constexpr int MinutesToPlay = 2;
 constexpr int BetEntryLength = 10;
 constexpr int Flickers = 5;
 
@@ -288,16 +287,13 @@ void CheckForTwentyOne() {
 }
 
 void CheckMayContinue() {
-    MayPlay = true;
-    if (TimeLeft() < MinutesToPlay) {
-        MayPlay = false;
-        ShowOutOfTime();
-    } else if (Player.TotalScore < 1) {
-        MayPlay = false;
-        ShowOutOfPoints();
-    } else if (Player.TurnsUsedToday >= Stats.TurnsPerDay) {
-        MayPlay = false;
-        ShowOutOfTurns();
+    const GameStop stop = WhyNoGame(TimeLeft(), Player, Stats);
+    MayPlay = stop == GameStop::None;
+    switch (stop) {
+    case GameStop::None: break;
+    case GameStop::OutOfTime: ShowOutOfTime(); break;
+    case GameStop::OutOfPoints: ShowOutOfPoints(); break;
+    case GameStop::OutOfTurns: ShowOutOfTurns(); break;
     }
 }
 

@@ -15,6 +15,31 @@ DiceHand HandOf(std::array<uint8_t, 6> dice) {
     return h;
 }
 
+TEST(WhyNoGame, TimeThenPointsThenTurns) {
+    const struct {
+        int minutes;
+        double total;
+        int turnsUsed;
+        GameStop stop;
+    } cases[] = {
+        {60, 1000, 0, GameStop::None},        {2, 1000, 0, GameStop::None},
+        {1, 1000, 0, GameStop::OutOfTime},    {60, 1, 49, GameStop::None},
+        {60, 0.5, 0, GameStop::OutOfPoints},  {60, 1000, 50, GameStop::OutOfTurns},
+        {60, 1000, 51, GameStop::OutOfTurns}, {1, 0, 50, GameStop::OutOfTime},
+        {60, 0, 50, GameStop::OutOfPoints},
+    };
+    StatsRecord stats;
+    stats.TurnsPerDay = 50;
+    for (const auto& c : cases) {
+        PlayerRecord p;
+        p.TotalScore = c.total;
+        p.TurnsUsedToday = static_cast<int16_t>(c.turnsUsed);
+        p.TurnsAllowedToday = 10; // the sysop's setting counts, not this
+        EXPECT_EQ(WhyNoGame(c.minutes, p, stats), c.stop)
+            << c.minutes << " " << c.total << " " << c.turnsUsed;
+    }
+}
+
 TEST(ComputerChoice, NearestTo21LowestPositionFirst) {
     const struct {
         std::array<uint8_t, 6> dice;
