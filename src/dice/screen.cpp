@@ -146,19 +146,22 @@ void DrawGameScreen() {
     PutAt(1, 17, 3, TeeRight + rule + TeeLeft);
     PutAt(1, 20, 3, BottomLeft + rule + BottomRight);
 
-    const std::string chevron(1, Chevron);
-    PutAt(9, 18, 14, "[ENTER]");
-    PutAt(18, 18, 15, chevron);
-    PutAt(21, 18, 3, "Roll Die");
-    PutAt(39, 18, 14, "Q");
-    PutAt(42, 18, 15, chevron);
-    PutAt(45, 18, 3, "Quit Game");
-    PutAt(15, 19, 14, "R");
-    PutAt(18, 19, 15, chevron);
-    PutAt(21, 19, 3, "Redraw Screen");
-    PutAt(39, 19, 14, "?");
-    PutAt(42, 19, 15, chevron);
-    PutAt(45, 19, 3, "Help Me!");
+    // The keys: the key in yellow, a white "»" and the label, three
+    // columns apart.
+    const struct {
+        int KeyColumn, ChevronColumn, Row;
+        const char *Key, *Label;
+    } keys[] = {
+        {9, 18, 18, "[ENTER]", "Roll Die"},
+        {39, 42, 18, "Q", "Quit Game"},
+        {15, 18, 19, "R", "Redraw Screen"},
+        {39, 42, 19, "?", "Help Me!"},
+    };
+    for (const auto& k : keys) {
+        PutAt(k.KeyColumn, k.Row, 14, k.Key);
+        PutAt(k.ChevronColumn, k.Row, 15, std::string(1, Chevron));
+        PutAt(k.ChevronColumn + 3, k.Row, 3, k.Label);
+    }
 
     DrawBox(0, RolledDieColumn, RolledDieRow, 8);
     DoorGotoXY(RolledDieColumn, 20);

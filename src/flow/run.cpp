@@ -14,6 +14,12 @@
 #include "util/helpers.h"
 #include "util/lock.h"
 
+char MenuKey(void (*draw)(), const char* keys) {
+    draw();
+    DoorSetColor(15, 1);
+    return static_cast<char>(GetHotkey(keys));
+}
+
 void ChosenEntry(const char* word) {
     DoorPrintLn(word);
     DoorDelay(250);
@@ -122,9 +128,7 @@ void SeedRandom() {
 
 void MainMenu() {
     for (;;) {
-        DrawMainMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey(SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
+        switch (MenuKey(DrawMainMenu, SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
         case 'P':
             ChosenEntry("Play");
             ShowTodaysHigh();
@@ -154,9 +158,7 @@ void MainMenu() {
 
 void ClosingMenu() {
     for (bool done = false; !done;) {
-        DrawClosingMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey("HQY?")) {
+        switch (MenuKey(DrawClosingMenu, "HQY?")) {
         case 'H':
             ChosenEntry("HighScores");
             ShowScoreListings();

@@ -38,9 +38,7 @@ bool AskNumber(const std::string& current, const std::string& prompt, int maxLen
 
 void SysopMenu() {
     for (bool done = false; !done;) {
-        DrawSysopMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey("BTSQ?")) {
+        switch (MenuKey(DrawSysopMenu, "BTSQ?")) {
         case 'B':
             ChosenEntry(Stats.BellsOn ? "Bells Off" : "Bells On");
             Stats.BellsOn = !Stats.BellsOn;
