@@ -1,5 +1,6 @@
-// The dice game: the game in progress, the move loop, the computer player
-// and the game screen.
+// The dice game: the game in progress and the dice's program-wide state,
+// the move loop, the computer player and the game screen. The rules'
+// decisions themselves are in decide.h.
 #pragma once
 #include <array>
 #include <cstdint>

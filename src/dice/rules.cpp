@@ -1,5 +1,6 @@
 // The games: dealing, the dealt-hand payouts, the bet, the alternating
-// moves, the result and the question of another game.
+// moves, the result and the question of another game, each deciding
+// through decide.h and then drawing and writing; and the dice's state.
 #include <string>
 #include <string_view>
 
