@@ -1,9 +1,11 @@
-// The dice game: the game in progress, the move loop, the computer player
-// and the game screen.
+// The dice game: the game in progress and the dice's program-wide state,
+// the move loop, the computer player and the game screen. The rules'
+// decisions themselves are in decide.h.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string_view>
 
 #include "store/records.h"
@@ -23,7 +25,14 @@ struct GameState {
     bool ComputerWon = false;
 };
 
-extern GameState Game;
+// The dice subsystem's program-wide state, reset as a whole.
+struct DiceGlobals {
+    GameState Game;
+    std::mt19937 Engine;            // the one random generator
+    std::function<int(int)> Source; // a test's sequence in its place, or empty
+};
+extern DiceGlobals DiceState;
+extern GameState& Game; // DiceState.Game
 
 void PlayGames();
 void DealHands();
@@ -39,7 +48,10 @@ void ComputerExchange();
 void DrawGameScreen();
 // face 1..6, or 0 for an empty box.
 void DrawDieFace(int face, int column, int row);
-void DrawAllDice(bool full);
+// The dice of both hands; WholeScreen first draws the game screen and the
+// status area and then the totals and an empty message line too.
+enum class DiceRedraw { DiceOnly, WholeScreen };
+void DrawAllDice(DiceRedraw what);
 void BlankAllDice();
 void ClearMessageLine();
 void DrawStatusArea();
@@ -64,4 +76,5 @@ int RandomBelow(int bound);
 void SeedRandomFromClock();
 void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
 
+// DiceState = {}: no game, the generator unseeded, no test sequence.
 void ResetGameState();

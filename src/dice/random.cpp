@@ -6,15 +6,10 @@
 #include "dice/game.h"
 #include "platform/clock.h"
 
-namespace {
-std::mt19937 Engine;
-std::function<int(int)> Source;
-} // namespace
-
 int RandomBelow(int bound) {
-    if (Source) return Source(bound);
+    if (DiceState.Source) return DiceState.Source(bound);
     std::uniform_int_distribution<int> pick(0, bound - 1);
-    return pick(Engine);
+    return pick(DiceState.Engine);
 }
 
 void SeedRandomFromClock() {
@@ -30,9 +25,9 @@ void SeedRandomFromClock() {
                        t.Hundredth,
                        static_cast<int>(ms & 0x7fffffff),
                        static_cast<int>(ms >> 31)};
-    Engine.seed(seed);
+    DiceState.Engine.seed(seed);
 }
 
 void SetRandomSource(std::function<int(int)> source) {
-    Source = std::move(source);
+    DiceState.Source = std::move(source);
 }

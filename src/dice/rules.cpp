@@ -1,24 +1,22 @@
 // The games: dealing, the dealt-hand payouts, the bet, the alternating
-// moves, the result and the question of another game.
+// moves, the result and the question of another game, each deciding
+// through decide.h and then drawing and writing; and the dice's state.
 #include <string>
 #include <string_view>
 
+#include "dice/decide.h"
 #include "dice/game.h"
 #include "door/door.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
 
-GameState Game;
+DiceGlobals DiceState;
+GameState& Game = DiceState.Game;
 
 namespace {
 
-constexpr int WinningTotal = 21;
 constexpr double SmallestBet = 1;
-constexpr double SuperJackpotAward = 1000000;
-constexpr double JackpotAfterWin = 10000;
-constexpr double JackpotDivisor = 2;
-constexpr int MinutesToPlay = 2;
 constexpr int BetEntryLength = 10;
 constexpr int Flickers = 5;
 
@@ -39,13 +37,6 @@ int RandomFace() {
     return RandomBelow(6) + 1;
 }
 
-uint8_t SumOf(const DiceHand& hand) {
-    int sum = 0;
-    for (uint8_t d : hand.Dice)
-        sum += d;
-    return static_cast<uint8_t>(sum);
-}
-
 void DealHand(DiceHand& hand, int row) {
     for (int p = 1; p <= 6; ++p) {
         for (int i = 0; i < Flickers; ++i) {
@@ -56,14 +47,29 @@ void DealHand(DiceHand& hand, int row) {
     }
 }
 
-// The caller loses the bet: it goes to the jackpot, today's score does not
-// fall below 0, and the game counts as a turn.
-void LoseBet() {
-    Stats.Jackpot = Stats.Jackpot + Game.CurrentBet;
-    Player.TotalScore = Player.TotalScore - Game.CurrentBet;
-    Player.TodayScore = Player.TodayScore - Game.CurrentBet;
-    if (Player.TodayScore < 1) Player.TodayScore = 0;
-    ++Player.TurnsUsedToday;
+// Which answer Enter gives to a yes-or-no question.
+enum class Default { Yes, No };
+
+// A yes-or-no question on the message line: the question in its colour,
+// then the brackets around the two answers, the default one in capitals
+// ("[y/N]", "[Y/n]"), drawn between opening and closing (white, the
+// letters light blue). Takes Y, N or Enter, echoes "Yes" or "No" in light
+// cyan and waits a moment.
+bool AskYesNo(int colour, std::string_view question, std::string_view opening, Default answer,
+              std::string_view closing) {
+    const bool yesFirst = answer == Default::Yes;
+    Put(colour, question);
+    Put(15, opening);
+    Put(9, yesFirst ? "Y" : "y");
+    Put(15, "/");
+    Put(9, yesFirst ? "n" : "N");
+    Put(15, closing);
+    uint8_t key = GetHotkey("YN\n\r");
+    DoorSetColor(11, 0);
+    bool yes = key == 'Y' || (yesFirst && key != 'N');
+    DoorPrint(yes ? "Yes" : "No");
+    Wait(250);
+    return yes;
 }
 
 // Odd: the computer moves first.
@@ -93,8 +99,8 @@ bool CallerMove() {
             DoorPrint("Switch Die " + std::string(1, static_cast<char>(digit)));
             Wait(500);
             Game.PlayerDice.Dice[digit - '1'] = Game.RolledDie;
-            DrawAllDice(false);
-            Game.PlayerTotal = SumOf(Game.PlayerDice);
+            DrawAllDice(DiceRedraw::DiceOnly);
+            Game.PlayerTotal = HandTotal(Game.PlayerDice);
             ShowPlayerTotal();
             return true;
         }
@@ -102,34 +108,22 @@ bool CallerMove() {
             DoorPrint("Quit game");
             Wait(250);
             ClearMessageLine();
-            Put(3, "Quitting forfeits your bet. Quit");
-            Put(15, "? [");
-            Put(9, "y");
-            Put(15, "/");
-            Put(9, "N");
-            Put(15, "]: ");
-            uint8_t answer = GetHotkey("YN\n\r");
-            DoorSetColor(11, 0);
-            if (answer == 'Y') {
-                DoorPrint("Yes");
-                Wait(250);
-                LoseBet();
+            if (AskYesNo(3, "Quitting forfeits your bet. Quit", "? [", Default::No, "]: ")) {
+                Settle(GameEnd::CallerLoses, Game.CurrentBet, Player, Stats);
                 WriteStats();
                 WritePlayer(Player);
                 return false;
             }
-            DoorPrint("No");
-            Wait(250);
             ClearMessageLine();
         } else if (key == 'R') {
             DoorPrint("Redraw screen");
             Wait(250);
-            DrawAllDice(true);
+            DrawAllDice(DiceRedraw::WholeScreen);
         } else if (key == '?') {
             DoorPrint("Help me!!!");
             Wait(250);
             ShowHelp();
-            DrawAllDice(true);
+            DrawAllDice(DiceRedraw::WholeScreen);
         }
     }
 }
@@ -173,23 +167,11 @@ void PlayGames() {
         CheckMayContinue();
         if (!MayPlay) return;
         ClearMessageLine();
-        Put(9, "Play another game ");
-        Put(15, "[");
-        Put(9, "Y");
-        Put(15, "/");
-        Put(9, "n");
-        Put(15, "] : ");
-        uint8_t key = GetHotkey("YN\n\r");
-        DoorSetColor(11, 0);
-        if (key == 'N') {
-            DoorPrint("No");
-            Wait(250);
+        if (!AskYesNo(9, "Play another game ", "[", Default::Yes, "] : ")) {
             WritePlayer(Player);
             WriteStats();
             return;
         }
-        DoorPrint("Yes");
-        Wait(250);
         Game.CurrentBet = 0;
     }
 }
@@ -199,12 +181,12 @@ void DealHands() {
     DoorPrint("               Rolling Computer's Dice...");
     BlankAllDice();
     DealHand(Game.ComputerDice, ComputerDiceRow);
-    Game.ComputerTotal = SumOf(Game.ComputerDice);
+    Game.ComputerTotal = HandTotal(Game.ComputerDice);
     ShowComputerTotal();
     ClearMessageLine();
     DoorPrint("                    Rolling Your Dice...");
     DealHand(Game.PlayerDice, PlayerDiceRow);
-    Game.PlayerTotal = SumOf(Game.PlayerDice);
+    Game.PlayerTotal = HandTotal(Game.PlayerDice);
     ShowPlayerTotal();
 }
 
@@ -217,15 +199,11 @@ void RollDie() {
 }
 
 bool CheckInitialRoll() {
-    const auto& dice = Game.PlayerDice.Dice;
-    bool allEqual = true;
-    for (uint8_t d : dice)
-        allEqual = allEqual && d == dice[0];
-
-    if (allEqual) {
-        Player.TodayScore = Player.TodayScore + SuperJackpotAward;
-        Player.TotalScore = Player.TotalScore + SuperJackpotAward;
-        Stats.Jackpot = Stats.Jackpot + SuperJackpotAward;
+    const DealVerdict verdict = JudgeDeal(Game);
+    switch (verdict) {
+    case DealVerdict::PlayOn: return false;
+    case DealVerdict::SuperJackpot:
+        PayCaller(Player, SettleDealStats(verdict, Stats));
         WritePlayer(Player);
         WriteStats();
         ClearMessageLine();
@@ -234,18 +212,12 @@ bool CheckInitialRoll() {
         DoorPrint(" $ $ $ $ $ $   ");
         Put(9, "S U P E R   J A C K P O T   ");
         Put(15, "$ $ $ $ $ $");
-        Wait(5000);
-        return true;
-    }
-    if (Game.PlayerTotal == WinningTotal) {
+        break;
+    case DealVerdict::Jackpot: {
         // The jackpot as it stands in the file, other nodes' bets included.
         double won = 0;
-        UpdateStats([&won] {
-            won = Stats.Jackpot;
-            Stats.Jackpot = JackpotAfterWin;
-        });
-        Player.TodayScore = Player.TodayScore + won;
-        Player.TotalScore = Player.TotalScore + won;
+        UpdateStats([&won, verdict] { won = SettleDealStats(verdict, Stats); });
+        PayCaller(Player, won);
         WritePlayer(Player);
         ClearMessageLine();
         DoorSetColor(15, 0);
@@ -253,19 +225,18 @@ bool CheckInitialRoll() {
         DoorPrint("   $ $ $ $ $ $ $ $    ");
         Put(9, "J A C K P O T    ");
         Put(15, "$ $ $ $ $ $ $ $");
-        Wait(5000);
-        return true;
+        break;
     }
-    if (Game.ComputerTotal == WinningTotal) {
-        UpdateStats([] { Stats.Jackpot = Stats.Jackpot / JackpotDivisor; });
+    case DealVerdict::ComputerAt21:
+        UpdateStats([verdict] { SettleDealStats(verdict, Stats); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
         DoorPrint("  Computer Has BlackJack, turn lost and jackpot halved!");
-        Wait(5000);
-        return true;
+        break;
     }
-    return false;
+    Wait(5000);
+    return true;
 }
 
 void EnterBet() {
@@ -298,43 +269,31 @@ void EnterBet() {
 }
 
 void CheckForTwentyOne() {
-    if (Game.ComputerTotal == WinningTotal) {
-        LoseBet();
-        ClearMessageLine();
-        DoorSetColor(15, 0);
-        RingBells();
+    const GameEnd end = JudgeGame(Game);
+    if (end == GameEnd::PlayOn) return;
+    Settle(end, Game.CurrentBet, Player, Stats);
+    ClearMessageLine();
+    DoorSetColor(15, 0);
+    RingBells();
+    if (end == GameEnd::CallerLoses)
         DoorPrint("Computer has BlackJack!   You lost " + PointsText(Game.CurrentBet) + " points.");
-        Game.PlayerWon = false;
-        Game.ComputerWon = true;
-    } else if (Game.PlayerTotal == WinningTotal) {
-        Player.TotalScore = Player.TotalScore + Game.CurrentBet;
-        Player.TodayScore = Player.TodayScore + Game.CurrentBet;
-        ++Player.TurnsUsedToday;
-        ClearMessageLine();
-        DoorSetColor(15, 0);
-        RingBells();
+    else
         DoorPrint("You have BlackJack!   You won " + PointsText(Game.CurrentBet) + " points.");
-        Game.PlayerWon = true;
-        Game.ComputerWon = false;
-    } else {
-        return;
-    }
+    Game.PlayerWon = end == GameEnd::CallerWins;
+    Game.ComputerWon = end == GameEnd::CallerLoses;
     WriteStats();
     WritePlayer(Player);
     Wait(2500);
 }
 
 void CheckMayContinue() {
-    MayPlay = true;
-    if (TimeLeft() < MinutesToPlay) {
-        MayPlay = false;
-        ShowOutOfTime();
-    } else if (Player.TotalScore < 1) {
-        MayPlay = false;
-        ShowOutOfPoints();
-    } else if (Player.TurnsUsedToday >= Stats.TurnsPerDay) {
-        MayPlay = false;
-        ShowOutOfTurns();
+    const GameStop stop = WhyNoGame(TimeLeft(), Player, Stats);
+    MayPlay = stop == GameStop::None;
+    switch (stop) {
+    case GameStop::None: break;
+    case GameStop::OutOfTime: ShowOutOfTime(); break;
+    case GameStop::OutOfPoints: ShowOutOfPoints(); break;
+    case GameStop::OutOfTurns: ShowOutOfTurns(); break;
     }
 }
 
@@ -345,6 +304,5 @@ void ShowNotice(std::string_view text) {
 }
 
 void ResetGameState() {
-    Game = GameState{};
-    SetRandomSource(nullptr);
+    DiceState = {};
 }

@@ -6,25 +6,14 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "screens/glyphs.h"
 #include "store/store.h"
 #include "util/dates.h"
 #include "util/helpers.h"
 
 namespace {
 
-// Code page 437 box pieces.
-constexpr char LeftHalf = '\xDD';
-constexpr char RightHalf = '\xDE';
-constexpr char TopLeft = '\xDA';
-constexpr char TopRight = '\xBF';
-constexpr char BottomLeft = '\xC0';
-constexpr char BottomRight = '\xD9';
-constexpr char Horizontal = '\xC4';
-constexpr char Vertical = '\xB3';
-constexpr char TeeRight = '\xC3';
-constexpr char TeeLeft = '\xB4';
-constexpr char Pip = '\xFE';
-const char* const Chevron = "\xAF";
+using namespace cp437;
 
 // Pips of each face (0 = empty box), one mask per interior row; bit k-1
 // stands for interior column k.
@@ -157,18 +146,22 @@ void DrawGameScreen() {
     PutAt(1, 17, 3, TeeRight + rule + TeeLeft);
     PutAt(1, 20, 3, BottomLeft + rule + BottomRight);
 
-    PutAt(9, 18, 14, "[ENTER]");
-    PutAt(18, 18, 15, Chevron);
-    PutAt(21, 18, 3, "Roll Die");
-    PutAt(39, 18, 14, "Q");
-    PutAt(42, 18, 15, Chevron);
-    PutAt(45, 18, 3, "Quit Game");
-    PutAt(15, 19, 14, "R");
-    PutAt(18, 19, 15, Chevron);
-    PutAt(21, 19, 3, "Redraw Screen");
-    PutAt(39, 19, 14, "?");
-    PutAt(42, 19, 15, Chevron);
-    PutAt(45, 19, 3, "Help Me!");
+    // The keys: the key in yellow, a white "»" and the label, three
+    // columns apart.
+    const struct {
+        int KeyColumn, ChevronColumn, Row;
+        const char *Key, *Label;
+    } keys[] = {
+        {9, 18, 18, "[ENTER]", "Roll Die"},
+        {39, 42, 18, "Q", "Quit Game"},
+        {15, 18, 19, "R", "Redraw Screen"},
+        {39, 42, 19, "?", "Help Me!"},
+    };
+    for (const auto& k : keys) {
+        PutAt(k.KeyColumn, k.Row, 14, k.Key);
+        PutAt(k.ChevronColumn, k.Row, 15, std::string(1, Chevron));
+        PutAt(k.ChevronColumn + 3, k.Row, 3, k.Label);
+    }
 
     DrawBox(0, RolledDieColumn, RolledDieRow, 8);
     DoorGotoXY(RolledDieColumn, 20);
@@ -180,7 +173,8 @@ void DrawGameScreen() {
     DoorGotoXY(1, 20);
 }
 
-void DrawAllDice(bool full) {
+void DrawAllDice(DiceRedraw what) {
+    const bool full = what == DiceRedraw::WholeScreen;
     if (full) {
         DrawGameScreen();
         DrawStatusArea();

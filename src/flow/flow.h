@@ -16,6 +16,11 @@ void ClosingMenu();
 void ClosingScreen();
 void SysopMenu();
 void ShowDoorInfo();
+// Draws a menu and takes one of its keys, the caller's key echoed white
+// on blue where the menu left the cursor.
+char MenuKey(void (*draw)(), const char* keys);
+// Menus write the chosen entry's word, wait a moment and then act.
+void ChosenEntry(const char* word);
 
 // Seeds the game's one random generator (once per run).
 void SeedRandom();

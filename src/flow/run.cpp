@@ -14,13 +14,18 @@
 #include "util/helpers.h"
 #include "util/lock.h"
 
-namespace {
-// Menus write the chosen entry's word, wait a moment and then act.
+char MenuKey(void (*draw)(), const char* keys) {
+    draw();
+    DoorSetColor(15, 1);
+    return static_cast<char>(GetHotkey(keys));
+}
+
 void ChosenEntry(const char* word) {
     DoorPrintLn(word);
     DoorDelay(250);
 }
 
+namespace {
 void ShowScoreListings() {
     ShowHighScores();
     ShowHallOfFame();
@@ -124,9 +129,7 @@ void SeedRandom() {
 
 void MainMenu() {
     for (;;) {
-        DrawMainMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey(SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
+        switch (MenuKey(DrawMainMenu, SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
         case 'P':
             ChosenEntry("Play");
             ShowTodaysHigh();
@@ -156,9 +159,7 @@ void MainMenu() {
 
 void ClosingMenu() {
     for (bool done = false; !done;) {
-        DrawClosingMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey("HQY?")) {
+        switch (MenuKey(DrawClosingMenu, "HQY?")) {
         case 'H':
             ChosenEntry("HighScores");
             ShowScoreListings();

@@ -13,11 +13,6 @@ namespace {
 constexpr int32_t kMaxSecLevel = 32000;
 constexpr int32_t kMaxTurns = 500;
 
-void ChosenEntry(const char* word) {
-    DoorPrintLn(word);
-    DoorDelay(250);
-}
-
 // Shows the current value on row 20 and reads a new one. An empty line
 // keeps the value; a number above the maximum stores the maximum; text
 // that is not a number stores 0. Returns whether a line was typed.
@@ -43,9 +38,7 @@ bool AskNumber(const std::string& current, const std::string& prompt, int maxLen
 
 void SysopMenu() {
     for (bool done = false; !done;) {
-        DrawSysopMenu();
-        DoorSetColor(15, 1);
-        switch (GetHotkey("BTSQ?")) {
+        switch (MenuKey(DrawSysopMenu, "BTSQ?")) {
         case 'B':
             ChosenEntry(Stats.BellsOn ? "Bells Off" : "Bells On");
             Stats.BellsOn = !Stats.BellsOn;

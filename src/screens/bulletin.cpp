@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 #include "platform/files.h"
+#include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -13,90 +14,128 @@
 const char* const BulletinFileName = "PST_TOP.ANS";
 
 namespace {
-const std::string kEsc = "\x1b[";
-const std::string kLineEnd = "\r\n";
-// A light grey cell.
-const std::string kGrey = kEsc + "47m " + kEsc + "40m";
-const std::string kDarkGreyOnGrey = kEsc + "0;1;30;47m";
-const std::string kLightBlue = kEsc + "0;1;34m";
+using namespace cp437;
 
-std::string Repeat(const std::string& s, int count) {
-    std::string r;
-    for (int i = 0; i < count; ++i)
-        r += s;
-    return r;
+// The file's colours, as the select-graphic-rendition parameters it has
+// always had: whole colours after a reset, or a background alone.
+constexpr std::string_view kGreyBack = "47";
+constexpr std::string_view kBlackBack = "40";
+constexpr std::string_view kPlain = "0";
+constexpr std::string_view kDarkGreyOnGrey = "0;1;30;47";
+constexpr std::string_view kWhiteOnGrey = "0;1;47";
+constexpr std::string_view kBlackOnGrey = "0;30;47";
+constexpr std::string_view kLightBlue = "0;1;34";
+constexpr std::string_view kBlue = "0;34";
+constexpr std::string_view kLightBlueOnBlue = "0;1;34;44";
+constexpr std::string_view kWhite = "0;1";
+constexpr std::string_view kYellow = "0;1;33";
+// The first place's name: bright, in the terminal's own foreground (29
+// selects no colour).
+constexpr std::string_view kFirstPlace = "0;1;29";
+
+constexpr int kInside = 47; // the title box's inner width
+
+std::string Times(char ch, int count) {
+    return std::string(static_cast<std::size_t>(count), ch);
+}
+
+// A light grey cell, back to a black background.
+AnsiPicture& GreyCell(AnsiPicture& pic) {
+    return pic.Sgr(kGreyBack, " ").Sgr(kBlackBack);
 }
 
 // A dark grey character on light grey, back to a black background.
-std::string DarkGrey(const std::string& ch) {
-    return kDarkGreyOnGrey + ch + kEsc + "40m";
+AnsiPicture& DarkGrey(AnsiPicture& pic, std::string_view ch) {
+    return pic.Sgr(kDarkGreyOnGrey, ch).Sgr(kBlackBack);
+}
+
+// The start of a frame row: six blanks, then the light grey edge in
+// column 8.
+AnsiPicture& RowStart(AnsiPicture& pic) {
+    return GreyCell(pic.Text(Times(' ', 7)));
+}
+
+// The start and end of a header row, inside the frame's dark grey
+// half-blocks.
+AnsiPicture& HeaderStart(AnsiPicture& pic) {
+    return DarkGrey(GreyCell(pic.Forward(7)), std::string(1, LeftHalf));
+}
+AnsiPicture& HeaderEnd(AnsiPicture& pic) {
+    return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 
 // Header rows: columns 8 to 66, each row starting at column 8.
-std::string Header() {
-    const std::string start = kEsc + "7C" + kGrey;
-    const std::string left = DarkGrey("\xdd");
-    const std::string right = DarkGrey("\xde") + kGrey;
-    std::string title = std::string(ProgramName) + " Top Ten";
-    std::size_t before = (47 - title.size()) / 2;
-    std::string inside =
-        std::string(before, ' ') + title + std::string(47 - before - title.size(), ' ');
+void Header(AnsiPicture& pic) {
+    const std::string title = std::string(ProgramName) + " Top Ten";
+    const std::size_t before = (kInside - title.size()) / 2;
+    const std::string inside =
+        std::string(before, ' ') + title + std::string(kInside - before - title.size(), ' ');
+    const std::string two(2, FullBlock), one(1, FullBlock);
 
-    std::string s;
     // Row 1: the top of the frame.
-    s += start + kDarkGreyOnGrey + std::string(57, '\xdc') + kEsc + "40m" + kGrey + kLineEnd;
+    GreyCell(pic.Forward(7));
+    GreyCell(pic.Sgr(kDarkGreyOnGrey, Times(LowerHalf, 57)).Sgr(kBlackBack)).LineEnd();
     // Row 2: light blue above the title box.
-    s += start + left + kLightBlue + std::string(55, '\xdb') + right + kLineEnd;
+    HeaderEnd(HeaderStart(pic).Sgr(kLightBlue, Times(FullBlock, 55))).LineEnd();
     // Row 3: the title box's top, lit white, dark at its right corner.
-    s += start + left + kLightBlue + "\xdb\xdb" + kGrey + kEsc + "0;1;47m\xda" +
-         std::string(47, '\xc4') + kEsc + "0;30;47m\xbf" + kEsc + "40m" + kGrey + kLightBlue +
-         "\xdb\xdb" + right + kLineEnd;
+    GreyCell(HeaderStart(pic).Sgr(kLightBlue, two));
+    pic.Sgr(kWhiteOnGrey, TopLeft + Times(Horizontal, kInside));
+    GreyCell(pic.Sgr(kBlackOnGrey, std::string(1, TopRight)).Sgr(kBlackBack));
+    HeaderEnd(pic.Sgr(kLightBlue, two)).LineEnd();
     // Row 4: the title, with the box's shadow in blue to its right.
-    s += start + left + kLightBlue + "\xdb\xdb" + kGrey + kEsc + "0;1;47m\xb3" + kDarkGreyOnGrey +
-         inside + kEsc + "0;30;47m\xb3" + kEsc + "40m" + kGrey + kEsc + "0;34m\xdb" + kLightBlue +
-         "\xdb" + right + kLineEnd;
+    GreyCell(HeaderStart(pic).Sgr(kLightBlue, two));
+    pic.Sgr(kWhiteOnGrey, std::string(1, Vertical)).Sgr(kDarkGreyOnGrey, inside);
+    GreyCell(pic.Sgr(kBlackOnGrey, std::string(1, Vertical)).Sgr(kBlackBack));
+    HeaderEnd(pic.Sgr(kBlue, one).Sgr(kLightBlue, one)).LineEnd();
     // Row 5: the box's bottom.
-    s += start + left + kLightBlue + "\xdb\xdb" + kGrey + kEsc + "0;1;47m\xc0" + kEsc + "0;30;47m" +
-         std::string(47, '\xc4') + "\xd9" + kEsc + "40m" + kGrey + kEsc + "0;34m\xdb" + kLightBlue +
-         "\xdb" + right + kLineEnd;
+    GreyCell(HeaderStart(pic).Sgr(kLightBlue, two));
+    pic.Sgr(kWhiteOnGrey, std::string(1, BottomLeft));
+    GreyCell(pic.Sgr(kBlackOnGrey, Times(Horizontal, kInside) + BottomRight).Sgr(kBlackBack));
+    HeaderEnd(pic.Sgr(kBlue, one).Sgr(kLightBlue, one)).LineEnd();
     // Row 6: light blue under the box, half shaded.
-    s += start + left + kLightBlue + std::string(5, '\xdb') + kEsc + "0;1;34;44m" +
-         std::string(49, '\xdc') + kLightBlue + "\xdb" + right + kEsc + "0m" + kLineEnd;
-    return s;
+    HeaderStart(pic).Sgr(kLightBlue, Times(FullBlock, 5));
+    pic.Sgr(kLightBlueOnBlue, Times(LowerHalf, 49)).Sgr(kLightBlue, one);
+    HeaderEnd(pic).Sgr(kPlain).LineEnd();
 }
 
-std::string FrameRow(char ch) {
-    return std::string(7, ' ') + kGrey + Repeat(kDarkGreyOnGrey + ch + kEsc + "40m", 57) + kGrey;
+// The frame's top or bottom: a dark grey half-block in every cell.
+AnsiPicture& FrameRow(AnsiPicture& pic, char ch) {
+    RowStart(pic);
+    for (int i = 0; i < 57; ++i)
+        DarkGrey(pic, std::string(1, ch));
+    return GreyCell(pic);
 }
 
-std::string EmptyRow() {
-    return std::string(7, ' ') + kGrey + DarkGrey("\xdd") + std::string(54, ' ') + " " +
-           DarkGrey("\xde") + kGrey;
+AnsiPicture& EmptyRow(AnsiPicture& pic) {
+    DarkGrey(RowStart(pic), std::string(1, LeftHalf)).Text(Times(' ', 55));
+    return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 
-std::string EntryRow(int place) {
-    std::string nameColour = kEsc + (place == 1 ? "0;1;29m" : "0;1;34m");
+AnsiPicture& EntryRow(AnsiPicture& pic, int place) {
+    const std::string_view nameColour = place == 1 ? kFirstPlace : kLightBlue;
     std::string name = HighScores.HighNames[place - 1].Str();
     if (name.size() < 29) name += std::string(29 - name.size(), ' ');
-    std::string s = std::string(7, ' ') + kGrey + DarkGrey("\xdd");
-    s += place < 10 ? "  " + kEsc + "0;1m" + std::to_string(place) + " " : " " + kEsc + "0;1m10 ";
-    s += nameColour + name;
-    s += kEsc + "0;1;33m" + "   " + nameColour;
-    s += PadLeft(PointsText(HighScores.HighScores[place - 1]), 16);
-    s += "  " + DarkGrey("\xde") + kGrey;
-    return s;
+    DarkGrey(RowStart(pic), std::string(1, LeftHalf));
+    if (place < 10)
+        pic.Text("  ").Sgr(kWhite, std::to_string(place) + " ");
+    else
+        pic.Text(" ").Sgr(kWhite, "10 ");
+    pic.Sgr(nameColour, name).Sgr(kYellow, "   ");
+    pic.Sgr(nameColour, PadLeft(PointsText(HighScores.HighScores[place - 1]), 16)).Text("  ");
+    return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 } // namespace
 
 std::string TopBulletinText() {
-    std::string s = Header();
-    s += FrameRow('\xdc') + kLineEnd;
-    s += EmptyRow() + kLineEnd;
+    AnsiPicture pic;
+    Header(pic);
+    FrameRow(pic, LowerHalf).LineEnd();
+    EmptyRow(pic).LineEnd();
     for (int place = 1; place <= 10; ++place)
-        s += EntryRow(place) + kLineEnd;
-    s += EmptyRow() + kLineEnd;
-    s += FrameRow('\xdf') + kEsc + "0m" + kEsc + "255D" + kLineEnd;
-    return s;
+        EntryRow(pic, place).LineEnd();
+    EmptyRow(pic).LineEnd();
+    FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
+    return pic.Bytes();
 }
 
 void WriteTopBulletin() {

@@ -48,7 +48,7 @@ void DrawListing(const std::string& title, const std::vector<Cells>& body) {
     DrawPanelRow(kListing, PanelRow::TopEdge);
     for (const Cells& row : body)
         DrawPanelRow(kListing, PanelRow::BodyRow, row);
-    DrawPanelRow(kListing, PanelRow::BottomEdge, {}, false);
+    DrawPanelRow(kListing, PanelRow::BottomEdge, {}, RowEnd::StayOnRow);
 }
 
 // An eight-row panel around a box of one line.
@@ -72,6 +72,14 @@ void WriteAt(int column, int row, const std::string& text) {
     DoorGotoXY(column, row);
     DoorPrint(text);
 }
+
+// A place of a score listing: the name in its colour from nameColumn, the
+// score right-aligned from column 50.
+void WritePlace(int nameColumn, int row, int colour, const std::string& name, double score) {
+    DoorSetColor(colour, 0);
+    WriteAt(nameColumn, row, name);
+    WriteAt(50, row, ScoreColumn(score));
+}
 } // namespace
 
 void ShowHighScores() {
@@ -89,15 +97,9 @@ void ShowHighScores() {
     DrawListing(std::string(13, ' ') + "H I G H   S C O R E S" + std::string(13, ' '), body);
 
     for (int k = 1; k <= 10; ++k) {
-        std::string name = HighScores.HighNames[k - 1].Str();
-        if (name == "No-One")
-            DoorSetColor(8, 0);
-        else if (k == 1)
-            DoorSetColor(15, 0);
-        else
-            DoorSetColor(9, 0);
-        WriteAt(17, 11 + k, name);
-        WriteAt(50, 11 + k, ScoreColumn(HighScores.HighScores[k - 1]));
+        const std::string name = HighScores.HighNames[k - 1].Str();
+        const int colour = name == EmptyEntryName ? 8 : k == 1 ? 15 : 9;
+        WritePlace(17, 11 + k, colour, name, HighScores.HighScores[k - 1]);
     }
     DoorGotoXY(34, 22);
     PausePrompt();
@@ -118,13 +120,9 @@ void ShowHallOfFame() {
     DrawListing(std::string(9, ' ') + "M o n t h l y   C h a m p s" + std::string(11, ' '), body);
 
     for (int m = 1; m <= 12; ++m) {
-        std::string name = HallOfFame.ChampNames[m - 1].Str();
-        if (name == "No-one")
-            DoorSetColor(8, 0);
-        else
-            DoorSetColor(9, 0);
-        WriteAt(18, 9 + m, name);
-        WriteAt(50, 9 + m, ScoreColumn(HallOfFame.ChampScores[m - 1]));
+        const std::string name = HallOfFame.ChampNames[m - 1].Str();
+        const int colour = name == EmptyChampName ? 8 : 9;
+        WritePlace(18, 9 + m, colour, name, HallOfFame.ChampScores[m - 1]);
     }
     DoorGotoXY(34, 22);
     PausePrompt();

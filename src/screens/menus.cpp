@@ -137,9 +137,10 @@ void BigWord(TitleCanvas& canvas, int col, int row, std::string_view word) {
     }
 }
 
-// A die: a box 9 columns inside and three rows high, light cyan on cyan,
-// with black pips and a dark grey shadow down its right side.
-void Die(TitleCanvas& canvas, int col, int row, bool twoPips) {
+// A die of one or two pips: a box 9 columns inside and three rows high,
+// light cyan on cyan, with black pips and a dark grey shadow down its
+// right side.
+void Die(TitleCanvas& canvas, int col, int row, int pips) {
     const uint8_t face = Colour(11, 3), pip = Colour(0, 3), shadow = Colour(8, 1);
     canvas.Write(col, row, "\xda" + std::string(9, '\xc4') + "\xbf", face);
     for (int r = 1; r <= 3; ++r)
@@ -147,7 +148,7 @@ void Die(TitleCanvas& canvas, int col, int row, bool twoPips) {
     canvas.Write(col, row + 4, "\xc0" + std::string(9, '\xc4') + "\xd9", face);
     for (int r = 1; r <= 4; ++r)
         canvas.Put(col + 11, row + r, 0xDB, shadow);
-    if (twoPips) {
+    if (pips == 2) {
         canvas.Put(col + 2, row + 1, 0xFE, pip);
         canvas.Put(col + 8, row + 3, 0xFE, pip);
     } else {
@@ -162,8 +163,8 @@ void DrawTitleScreen() {
     BigWord(canvas, 8, 5, "PIP");
     BigWord(canvas, 16, 8, "ST");
     BigWord(canvas, 26, 11, "ACK");
-    Die(canvas, 25, 5, true);
-    Die(canvas, 45, 8, false);
+    Die(canvas, 25, 5, 2);
+    Die(canvas, 45, 8, 1);
     const std::string credit = "by Larkspire Software";
     canvas.Write(71 - static_cast<int>(credit.size()), 15, credit, Colour(0, 1));
 

@@ -3,20 +3,11 @@
 #include <string>
 
 #include "door/door.h"
+#include "screens/glyphs.h"
 #include "screens/screens.h"
 
 namespace {
-constexpr uint8_t kFullBlock = 0xDB;   // █
-constexpr uint8_t kUpperHalf = 0xDF;   // ▀
-constexpr uint8_t kRightHalf = 0xDE;   // ▐
-constexpr uint8_t kLeftHalf = 0xDD;    // ▌
-constexpr uint8_t kCross = 0xCE;       // ╬
-constexpr uint8_t kHorizontal = 0xC4;  // ─
-constexpr uint8_t kVertical = 0xB3;    // │
-constexpr uint8_t kTopLeft = 0xDA;     // ┌
-constexpr uint8_t kTopRight = 0xBF;    // ┐
-constexpr uint8_t kBottomLeft = 0xC0;  // └
-constexpr uint8_t kBottomRight = 0xD9; // ┘
+using namespace cp437;
 
 constexpr uint8_t kFrame = Colour(9, 1);      // light blue on blue
 constexpr uint8_t kField = Colour(9, 0);      // light blue on black
@@ -26,9 +17,9 @@ constexpr uint8_t kShadow = Colour(1, 0);     // blue on black
 
 constexpr std::size_t kMaxPiece = 255;
 
-void Put(Cells& row, uint8_t ch, uint8_t attr, int count = 1) {
+void Put(Cells& row, char ch, uint8_t attr, int count = 1) {
     for (int i = 0; i < count; ++i)
-        row.push_back({ch, attr});
+        row.push_back({static_cast<uint8_t>(ch), attr});
 }
 
 // Exactly width cells of content; missing ones are blanks in the last
@@ -47,31 +38,33 @@ void PutContent(Cells& row, const Cells& content, int width, uint8_t fill) {
 
 // The row's left frame "█▐" and, when left > 0, the field before a box.
 void LeftSide(Cells& row, int left) {
-    Put(row, kFullBlock, kFrame);
-    Put(row, kRightHalf, kFrame);
-    Put(row, kCross, kField, left);
+    Put(row, FullBlock, kFrame);
+    Put(row, RightHalf, kFrame);
+    Put(row, Cross, kField, left);
 }
 
 void RightSide(Cells& row) {
-    Put(row, kLeftHalf, kFrame);
-    Put(row, kFullBlock, kFrame);
+    Put(row, LeftHalf, kFrame);
+    Put(row, FullBlock, kFrame);
 }
 
-std::string Render(const Cells& cells, std::size_t from, std::size_t to) {
-    std::string s;
-    int last = -1;
-    for (std::size_t i = from; i < to; ++i) {
-        if (cells[i].Attr != last) {
-            s += AnsiColorSequence(cells[i].Attr);
-            last = cells[i].Attr;
-        }
-        s += static_cast<char>(cells[i].Ch);
+// How a piece of a row ends: on a black background; on black with the
+// cursor back up (the first of two pieces, whose line end follows); or,
+// after the bottom edge, with the colours reset and the cursor back at
+// the line's start.
+enum class PieceEnd { Black, BlackAndUp, Reset };
+
+// One piece of a row: the cursor forward to its first column, its cells
+// from..to-1 and its end.
+std::string Piece(int column, const Cells& cells, std::size_t from, std::size_t to, PieceEnd end) {
+    AnsiPicture pic;
+    pic.Forward(column).Put(cells, from, to);
+    switch (end) {
+    case PieceEnd::Black: pic.Sgr("40"); break;
+    case PieceEnd::BlackAndUp: pic.Sgr("40").Up(); break;
+    case PieceEnd::Reset: pic.Sgr("0").Back(255); break;
     }
-    return s;
-}
-
-std::string CursorForward(int columns) {
-    return columns > 0 ? "\x1b[" + std::to_string(columns) + "C" : std::string();
+    return pic.Bytes();
 }
 } // namespace
 
@@ -92,9 +85,9 @@ Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
     Cells row;
     switch (type) {
     case PanelRow::TopEdge:
-        Put(row, kFullBlock, kFrame);
-        Put(row, kUpperHalf, kFrame, w - 2);
-        Put(row, kFullBlock, kFrame);
+        Put(row, FullBlock, kFrame);
+        Put(row, UpperHalf, kFrame, w - 2);
+        Put(row, FullBlock, kFrame);
         break;
     case PanelRow::FieldRow:
         LeftSide(row, w - 4);
@@ -102,43 +95,43 @@ Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
         break;
     case PanelRow::BoxTop:
         LeftSide(row, p.Left);
-        Put(row, kLeftHalf, kFrame);
-        Put(row, kTopLeft, kFrame);
-        Put(row, kHorizontal, kFrame, p.Inner);
-        Put(row, kTopRight, kDarkEdge);
-        Put(row, kRightHalf, kEdgeShadow);
-        Put(row, kCross, kField, p.Right);
+        Put(row, LeftHalf, kFrame);
+        Put(row, TopLeft, kFrame);
+        Put(row, Horizontal, kFrame, p.Inner);
+        Put(row, TopRight, kDarkEdge);
+        Put(row, RightHalf, kEdgeShadow);
+        Put(row, Cross, kField, p.Right);
         RightSide(row);
         break;
     case PanelRow::BoxLine:
         LeftSide(row, p.Left);
-        Put(row, kLeftHalf, kFrame);
-        Put(row, kVertical, kFrame);
+        Put(row, LeftHalf, kFrame);
+        Put(row, Vertical, kFrame);
         PutContent(row, content, p.Inner, Colour(15, 1));
-        Put(row, kVertical, kDarkEdge);
-        Put(row, kRightHalf, kEdgeShadow);
-        Put(row, kCross, kShadow, 2);
-        Put(row, kCross, kField, p.Right - 2);
+        Put(row, Vertical, kDarkEdge);
+        Put(row, RightHalf, kEdgeShadow);
+        Put(row, Cross, kShadow, 2);
+        Put(row, Cross, kField, p.Right - 2);
         RightSide(row);
         break;
     case PanelRow::BoxBottom:
         LeftSide(row, p.Left);
-        Put(row, kLeftHalf, kFrame);
-        Put(row, kBottomLeft, kFrame);
-        Put(row, kHorizontal, kDarkEdge, p.Inner);
-        Put(row, kBottomRight, kDarkEdge);
-        Put(row, kRightHalf, kEdgeShadow);
-        Put(row, kCross, kShadow, 2);
-        Put(row, kCross, kField, p.Right - 2);
+        Put(row, LeftHalf, kFrame);
+        Put(row, BottomLeft, kFrame);
+        Put(row, Horizontal, kDarkEdge, p.Inner);
+        Put(row, BottomRight, kDarkEdge);
+        Put(row, RightHalf, kEdgeShadow);
+        Put(row, Cross, kShadow, 2);
+        Put(row, Cross, kField, p.Right - 2);
         RightSide(row);
         break;
     case PanelRow::ShadowRow:
         LeftSide(row, p.Left + 2 + p.ShadowShift);
-        Put(row, kCross, kShadow, p.Inner + 4 - p.ShadowShift);
-        Put(row, kCross, kField, p.Right - 2);
+        Put(row, Cross, kShadow, p.Inner + 4 - p.ShadowShift);
+        Put(row, Cross, kField, p.Right - 2);
         RightSide(row);
         break;
-    case PanelRow::BottomEdge: Put(row, kUpperHalf, kFrame, w); break;
+    case PanelRow::BottomEdge: Put(row, UpperHalf, kFrame, w); break;
     case PanelRow::BodyRow:
         LeftSide(row, 0);
         PutContent(row, content, w - 4, Colour(7, 0));
@@ -149,35 +142,33 @@ Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content) {
 }
 
 std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content,
-                                     int splitColumn) {
+                                     PanelSplit splitAt) {
     const Cells cells = PanelCells(p, type, content);
-    const std::string lead = CursorForward(p.Margin);
-    const std::string tail = type == PanelRow::BottomEdge ? "\x1b[0m\x1b[255D" : "\x1b[40m";
-    const std::string firstTail = "\x1b[40m\x1b[A";
+    const PieceEnd end = type == PanelRow::BottomEdge ? PieceEnd::Reset : PieceEnd::Black;
 
-    std::string whole = lead + Render(cells, 0, cells.size()) + tail;
+    std::string whole = Piece(p.Margin, cells, 0, cells.size(), end);
     std::size_t split = 0; // cells in the first piece
-    if (splitColumn > 0) {
-        int index = splitColumn - p.Margin - 1;
+    if (splitAt.How == PanelSplit::Rule::AtColumn) {
+        int index = splitAt.Column - p.Margin - 1;
         if (index > 0 && index < static_cast<int>(cells.size()))
             split = static_cast<std::size_t>(index);
-    } else if (splitColumn == 0 && whole.size() > kMaxPiece && type != PanelRow::BottomEdge) {
+    } else if (splitAt.How == PanelSplit::Rule::WhenLong && whole.size() > kMaxPiece &&
+               type != PanelRow::BottomEdge) {
         for (std::size_t i = 1; i < cells.size(); ++i) {
-            if ((lead + Render(cells, 0, i) + firstTail).size() > kMaxPiece) break;
+            if (Piece(p.Margin, cells, 0, i, PieceEnd::BlackAndUp).size() > kMaxPiece) break;
             split = i;
         }
     }
     if (split == 0) return {whole};
-    return {lead + Render(cells, 0, split) + firstTail,
-            CursorForward(p.Margin + static_cast<int>(split)) + Render(cells, split, cells.size()) +
-                tail};
+    return {Piece(p.Margin, cells, 0, split, PieceEnd::BlackAndUp),
+            Piece(p.Margin + static_cast<int>(split), cells, split, cells.size(), end)};
 }
 
-void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, bool lineEnd,
-                  int splitColumn) {
-    auto pieces = PanelPieces(p, type, content, splitColumn);
+void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content, RowEnd end,
+                  PanelSplit split) {
+    auto pieces = PanelPieces(p, type, content, split);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i + 1 == pieces.size() && type == PanelRow::BottomEdge && !lineEnd)
+        if (i + 1 == pieces.size() && type == PanelRow::BottomEdge && end == RowEnd::StayOnRow)
             DoorPrint(pieces[i]);
         else
             DoorPrintLn(pieces[i]);

@@ -29,6 +29,30 @@ Cells Coloured(std::string_view text, int foreground, int background);
 // Appends the cells of b to a.
 Cells& operator+=(Cells& a, const Cells& b);
 
+// The bytes of an ANSI picture, built a colour run at a time: a colour's
+// escape sequence, then the characters in it. Cells give PC attributes,
+// and a colour is sent only where it changes; the bulletin file gives the
+// select-graphic-rendition parameters it has always had, sent as they are.
+class AnsiPicture {
+  public:
+    // The cells from..to-1 (all when to is past the end).
+    AnsiPicture& Put(const Cells& cells, std::size_t from = 0, std::size_t to = SIZE_MAX);
+    // ESC [ params m, then text in that colour.
+    AnsiPicture& Sgr(std::string_view params, std::string_view text = {});
+    // Text in the colour before.
+    AnsiPicture& Text(std::string_view text);
+    // Cursor moves (nothing for 0 columns forward) and CR LF.
+    AnsiPicture& Forward(int columns);
+    AnsiPicture& Back(int columns);
+    AnsiPicture& Up();
+    AnsiPicture& LineEnd();
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+    int attr_ = -1; // the cells' colour last sent; -1: none, or given by Sgr
+};
+
 // The panel: margin m (columns left blank before it), left field a, box
 // inner width n, right field b; it is a + n + b + 8 columns wide. The
 // title screen's shadow row starts ShadowShift columns further right.
@@ -53,19 +77,34 @@ enum class PanelRow {
 // is shorter than its space is filled with blanks in its last colour.
 Cells PanelCells(const PanelShape& p, PanelRow type, const Cells& content = {});
 
-// The bytes to send for one panel row: one piece, or two when the row is
-// split. splitColumn 0 splits only a row whose single piece would pass
-// 255 characters; a screen column splits there; -1 never splits. The first of two pieces
-// ends with a cursor-up so that its line end comes back to the same row
-// (a split row must therefore not be on the first screen row); the second
-// starts with a cursor-forward to the column where the row goes on.
-std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content = {},
-                                     int splitColumn = 0);
+// Where a panel row is sent in two pieces: only when its single piece
+// would pass 255 characters, at a screen column, or never.
+struct PanelSplit {
+    enum class Rule { WhenLong, AtColumn, Never };
+    Rule How = Rule::WhenLong;
+    int Column = 0; // AtColumn: the screen column where the second piece starts
+    static constexpr PanelSplit WhenLong() { return {}; }
+    static constexpr PanelSplit At(int column) { return {Rule::AtColumn, column}; }
+    static constexpr PanelSplit Never() { return {Rule::Never, 0}; }
+};
 
-// Sends one panel row: each piece followed by a line end, except that the
-// bottom edge gets none when lineEnd is false.
+// The bytes to send for one panel row: one piece, or two when the row is
+// split. The first of two pieces ends with a cursor-up so that its line
+// end comes back to the same row (a split row must therefore not be on
+// the first screen row); the second starts with a cursor-forward to the
+// column where the row goes on.
+std::vector<std::string> PanelPieces(const PanelShape& p, PanelRow type, const Cells& content = {},
+                                     PanelSplit split = PanelSplit::WhenLong());
+
+// What follows the bottom edge: a line end, or none, so that a panel may
+// reach the last row of the window without scrolling it. Every other row
+// ends with a line end.
+enum class RowEnd { LineEnd, StayOnRow };
+
+// Sends one panel row: each piece followed by a line end, except as end
+// says for the bottom edge.
 void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content = {},
-                  bool lineEnd = true, int splitColumn = 0);
+                  RowEnd end = RowEnd::LineEnd, PanelSplit split = PanelSplit::WhenLong());
 
 // Menus, title and notices.
 void DrawTitleScreen();

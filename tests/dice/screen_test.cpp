@@ -64,7 +64,7 @@ TEST_F(GameScreenTest, FixedScreenCellForCell) {
 TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(false);
+    DrawAllDice(DiceRedraw::DiceOnly);
 
     CellMap want;
     want.FixedScreen();
@@ -82,7 +82,7 @@ TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
 TEST_F(GameScreenTest, UndealtDiceDrawNothing) {
     DrawGameScreen();
     Game.ComputerDice.Dice = {0, 3, 7, 0, 0, 0};
-    DrawAllDice(false);
+    DrawAllDice(DiceRedraw::DiceOnly);
     CellMap want;
     want.FixedScreen();
     want.Box(3, BoxColumn(2), 2, 0);
@@ -165,7 +165,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
     DrawDieFace(4, 67, 15);
     Player.TotalScore = 1000;
 
-    DrawAllDice(true);
+    DrawAllDice(DiceRedraw::WholeScreen);
 
     CellMap want;
     want.FixedScreen();
@@ -196,7 +196,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
 TEST_F(GameScreenTest, BlankingForADealEmptiesEveryBoxAndBothTotals) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(true);
+    DrawAllDice(DiceRedraw::WholeScreen);
     DrawDieFace(6, 67, 15);
 
     BlankAllDice();

@@ -67,6 +67,14 @@ TEST_F(BulletinTest, FrameAndPlacesMatchTheReferenceBytes) {
     EXPECT_EQ(file.find('\x1a'), std::string::npos);
 }
 
+// The whole file, header included, as the program has always written it
+// for this table.
+TEST_F(BulletinTest, WholeFileMatchesTheReferenceBytes) {
+    SetTable();
+    EXPECT_EQ(TopBulletinText(),
+              ReadFile(PIPSTACK_SOURCE_DIR "/tests/fixtures/bulletin/whole.ans"));
+}
+
 // Shown on an 80-column ANSI screen the file is a block from column 8 to
 // column 66, 20 rows high.
 TEST_F(BulletinTest, LooksRightOnAnAnsiScreen) {

@@ -158,13 +158,13 @@ TEST_F(PanelTest, RowSentInTwoPiecesLooksTheSame) {
         DrawPanelRow(shape, type, content);
         auto whole = Snapshot();
         for (int split : {11, 27, 40, 70}) {
-            auto pieces = PanelPieces(shape, type, content, split);
+            auto pieces = PanelPieces(shape, type, content, PanelSplit::At(split));
             ASSERT_EQ(pieces.size(), 2u) << split;
             EXPECT_EQ(pieces[0].substr(pieces[0].size() - 3), "\x1b[A");
             EXPECT_EQ(pieces[1].rfind("\x1b[" + std::to_string(split - 1) + "C", 0), 0u);
             ResetScreen();
             DoorGotoXY(1, 6);
-            DrawPanelRow(shape, type, content, true, split);
+            DrawPanelRow(shape, type, content, RowEnd::LineEnd, PanelSplit::At(split));
             EXPECT_TRUE(Snapshot() == whole) << "row type " << int(type) << " split at " << split;
         }
     }
@@ -175,7 +175,7 @@ TEST_F(PanelTest, ARowPast255CharactersIsSentInTwoPieces) {
     Cells busy; // a colour change at every third cell
     for (int i = 0; i < 47; ++i)
         busy += Coloured("x", i / 3 % 2 ? 15 : 14, 1);
-    auto whole = PanelPieces(shape, PanelRow::BoxLine, busy, -1);
+    auto whole = PanelPieces(shape, PanelRow::BoxLine, busy, PanelSplit::Never());
     ASSERT_EQ(whole.size(), 1u);
     ASSERT_GT(whole[0].size(), 255u);
     auto pieces = PanelPieces(shape, PanelRow::BoxLine, busy);
@@ -187,7 +187,7 @@ TEST_F(PanelTest, ARowPast255CharactersIsSentInTwoPieces) {
 
     ResetScreen();
     DoorGotoXY(1, 4);
-    DrawPanelRow(shape, PanelRow::BoxLine, busy, true, -1);
+    DrawPanelRow(shape, PanelRow::BoxLine, busy, RowEnd::LineEnd, PanelSplit::Never());
     auto one = Snapshot();
     ResetScreen();
     DoorGotoXY(1, 4);
