@@ -303,4 +303,23 @@ int ChangeDirectory(const std::string& dir) {
     return errno == ENOENT ? DosPathNotFound : DosErrorFromErrno(errno);
 }
 
+bool SameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string TerminalName(int fd) {
+    const char* name = ::isatty(fd) ? ::ttyname(fd) : nullptr;
+    return name ? name : "";
+}
+
+bool IsTerminalOn(const std::string& path, int fd) {
+    struct stat device {
+    }, onFd{};
+    if (::stat(path.c_str(), &device) != 0 || ::fstat(fd, &onFd) != 0) return false;
+    return S_ISCHR(device.st_mode) && S_ISCHR(onFd.st_mode) && device.st_rdev == onFd.st_rdev;
+}
+
 } // namespace platform

@@ -7,16 +7,16 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
 #include "platform/screen.h"
+#include "platform/sysop_terminal.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_view.h"
 
@@ -30,6 +30,8 @@ std::optional<TerminalKeyboard> gKeyboardStore;
 TerminalView* volatile gView = nullptr;
 TerminalKeyboard* volatile gKeyboard = nullptr;
 bool gRestored = false;
+// Shows what is typed at the local logon (the door's console output).
+ConsoleEcho gTypedEcho = nullptr;
 
 // Console text that came while the terminal showed the local screen (a
 // fatal error's message, for one): written on the normal screen once the
@@ -72,13 +74,6 @@ void EchoToStdout(std::string_view cp437) {
     WriteAllFd(1, ConsoleText(cp437, true));
 }
 
-bool SameFile(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Console text for the host's log when the caller is on standard input
 // and output: standard error, as plain UTF-8 lines without bells. When
 // standard error is the caller's terminal, pipe or socket as well (a host
@@ -88,10 +83,9 @@ void EchoToStderr(std::string_view cp437) {
     WriteAllFd(2, ConsoleText(cp437, false));
 }
 
-// What is typed at the local logon goes to the local screen and the
-// console, like the prompt before it.
+// What is typed at the local logon goes where the prompt before it went.
 void EchoTyped(std::string_view cp437) {
-    ConsoleWrite(cp437);
+    if (gTypedEcho) gTypedEcho(cp437);
 }
 
 // Plain input from standard input when it is not a terminal.
@@ -204,7 +198,8 @@ void RestoreAtExit() {
 }
 } // namespace
 
-void InstallLinuxPlatform() {
+void InstallLinuxPlatform(ConsoleEcho typedEcho) {
+    gTypedEcho = typedEcho;
     SetClock(&gClock);
     if (::isatty(1)) {
         gView = &gViewStore.emplace(1);
@@ -240,11 +235,7 @@ void RestoreLinuxPlatform() {
     if (gRestored) return;
     gRestored = true;
     if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
-    if (TerminalView* v = gView) {
-        v->Finish();
-        SetView(nullptr);
-    }
-    if (TerminalKeyboard* k = gKeyboard) k->Close();
+    SysopTerminal::Release();
     if (!gLateConsole.empty()) {
         WriteAllFd(1, ConsoleText(gLateConsole, false));
         gLateConsole.clear();

@@ -10,6 +10,11 @@ namespace platform {
 // (the signals are held back between the test and the wait).
 int PollUnlessStopped(pollfd* fds, nfds_t n, int ms);
 
+// The system's monotonic clock in milliseconds (what SystemClock::Millis
+// gives; the terminal keyboard times escape sequences by it whatever clock
+// is installed).
+uint64_t MonotonicMillis();
+
 class SystemClock : public Clock {
   public:
     DateTime Now() override;

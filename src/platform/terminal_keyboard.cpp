@@ -1,7 +1,6 @@
 #include "platform/terminal_keyboard.h"
 
 #include <cerrno>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -135,12 +134,6 @@ bool IsFinal(uint8_t b) {
 // Longest escape sequence taken apart (ESC and the introducer counted);
 // longer ones are thrown away whole.
 constexpr std::size_t kMaxSequence = 32;
-
-uint64_t MonotonicMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
-}
 } // namespace
 
 void KeyDecoder::Extended(uint8_t code) {
@@ -389,7 +382,7 @@ void TerminalKeyboard::Pump(bool block) {
         int timeout = 0;
         if (decoder_.Pending()) {
             int64_t left = static_cast<int64_t>(lastByteMs_ + EscapeWaitMs) -
-                           static_cast<int64_t>(MonotonicMs());
+                           static_cast<int64_t>(MonotonicMillis());
             if (left <= 0) {
                 decoder_.Expire();
                 continue;
@@ -412,7 +405,7 @@ void TerminalKeyboard::Pump(bool block) {
             char buf[256];
             ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n > 0) {
-                lastByteMs_ = MonotonicMs();
+                lastByteMs_ = MonotonicMillis();
                 decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 gone_ = true;

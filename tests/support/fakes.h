@@ -90,6 +90,13 @@ class FakeLine : public platform::LineDevice {
 // Resets every subsystem's program-wide state.
 void ResetAllState();
 
+// Installs the fakes as the platform, with no view and no console echo;
+// the clock at 2026-12-13 12:00:00 and every subsystem's state reset
+// (each test, each fuzz input).
+void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& line);
+// Makes the caller remote on the fake line at the rate given (COM1).
+void ConnectRemote(FakeLine& line, int32_t rate);
+
 // Runs each test in its own temporary directory with fresh state, a fake
 // clock at 2026-12-13 12:00:00, a scripted keyboard and a fake line
 // (attached to the driver only when a test makes the caller remote).
