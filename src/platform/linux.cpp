@@ -49,13 +49,17 @@ void WriteAllFd(int fd, const std::string& s) {
     }
 }
 
-// Console text as plain terminal output: glyphs as UTF-8; BEL, backspace
-// and LF kept, CR dropped (the terminal ends the line itself).
-std::string ConsoleText(std::string_view cp437, bool bells) {
+// Whether console text keeps its bells.
+enum class Bells { Keep, Drop };
+
+// Console text as plain terminal output: glyphs as UTF-8; BEL (unless
+// dropped), backspace and LF kept, CR dropped (the terminal ends the line
+// itself).
+std::string ConsoleText(std::string_view cp437, Bells bells) {
     std::string out;
     for (char ch : cp437) {
         auto b = static_cast<uint8_t>(ch);
-        if (b == 13 || (b == 7 && !bells)) continue;
+        if (b == 13 || (b == 7 && bells == Bells::Drop)) continue;
         if (b == 10 || b == 7 || b == 8)
             out += ch;
         else
@@ -71,7 +75,7 @@ void EchoToStdout(std::string_view cp437) {
             gLateConsole.erase(0, gLateConsole.size() - kLateConsoleMax);
         return;
     }
-    WriteAllFd(1, ConsoleText(cp437, true));
+    WriteAllFd(1, ConsoleText(cp437, Bells::Keep));
 }
 
 // Console text for the host's log when the caller is on standard input
@@ -80,7 +84,7 @@ void EchoToStdout(std::string_view cp437) {
 // that hands all three over), it is left alone.
 void EchoToStderr(std::string_view cp437) {
     if (SameFile(2, 1) || SameFile(2, 0)) return;
-    WriteAllFd(2, ConsoleText(cp437, false));
+    WriteAllFd(2, ConsoleText(cp437, Bells::Drop));
 }
 
 // What is typed at the local logon goes where the prompt before it went.
@@ -207,7 +211,7 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho) {
     }
     SetKeyboard(&gStreamKeyboard);
     if (::isatty(0)) {
-        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped, gView);
+        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped);
         if (kb.Open()) {
             gKeyboard = &kb;
             SetKeyboard(&kb);
@@ -237,7 +241,7 @@ void RestoreLinuxPlatform() {
     if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
     SysopTerminal::Release();
     if (!gLateConsole.empty()) {
-        WriteAllFd(1, ConsoleText(gLateConsole, false));
+        WriteAllFd(1, ConsoleText(gLateConsole, Bells::Drop));
         gLateConsole.clear();
     }
 }

@@ -7,7 +7,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/linux_clock.h"
-#include "platform/screen.h"
 
 namespace platform {
 
@@ -157,13 +156,13 @@ void KeyDecoder::Clear() {
 
 void KeyDecoder::Feed(std::string_view bytes) {
     pending_.append(bytes);
-    while (!pending_.empty() && DecodeOne(false)) {
+    while (!pending_.empty() && DecodeOne(More::MayCome)) {
     }
 }
 
 void KeyDecoder::Expire() {
     while (!pending_.empty())
-        DecodeOne(true);
+        DecodeOne(More::WillNot);
     discard_ = Discard::None; // the rest of an overlong sequence never came
 }
 
@@ -185,7 +184,7 @@ bool KeyDecoder::DiscardOne() {
     return true;
 }
 
-bool KeyDecoder::DecodeOne(bool final) {
+bool KeyDecoder::DecodeOne(More more) {
     if (discard_ != Discard::None) return DiscardOne();
     auto at = [this](std::size_t i) { return static_cast<uint8_t>(pending_[i]); };
     const std::size_t size = pending_.size();
@@ -212,7 +211,7 @@ bool KeyDecoder::DecodeOne(bool final) {
         char32_t cp = need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
         for (std::size_t i = 1; i <= need; ++i) {
             if (i >= size) {
-                if (!final) return false;
+                if (more == More::MayCome) return false;
                 need = 0;
                 break;
             }
@@ -234,7 +233,7 @@ bool KeyDecoder::DecodeOne(bool final) {
     }
 
     if (size < 2) {
-        if (!final) return false;
+        if (more == More::MayCome) return false;
         pending_.erase(0, 1);
         Key(kEsc);
         return true;
@@ -243,7 +242,7 @@ bool KeyDecoder::DecodeOne(bool final) {
 
     if (intro == '[' || intro == 'O') {
         if (size == 2) {
-            if (!final) return false;
+            if (more == More::MayCome) return false;
             // ESC and the letter were typed on their own (Alt-[, Alt-O).
             pending_.erase(0, 2);
             if (intro == 'O') {
@@ -257,7 +256,7 @@ bool KeyDecoder::DecodeOne(bool final) {
         // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
         if (intro == '[' && at(2) == '[') {
             if (size < 4) {
-                if (!final) return false;
+                if (more == More::MayCome) return false;
                 pending_.clear();
                 return true;
             }
@@ -283,7 +282,7 @@ bool KeyDecoder::DecodeOne(bool final) {
             return true;
         }
         if (i >= size) {
-            if (!final) return false;
+            if (more == More::MayCome) return false;
             pending_.clear(); // cut short: thrown away
             return true;
         }
@@ -335,8 +334,7 @@ bool KeyDecoder::DecodeOne(bool final) {
     return true;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, Echo echo, ScreenView* view)
-    : fd_(fd), echo_(std::move(echo)), view_(view) {}
+TerminalKeyboard::TerminalKeyboard(int fd, Echo echo) : fd_(fd), echo_(std::move(echo)) {}
 
 TerminalKeyboard::~TerminalKeyboard() {
     Close();
@@ -373,7 +371,7 @@ void TerminalKeyboard::RestoreFromSignal() const {
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-void TerminalKeyboard::Pump(bool block) {
+void TerminalKeyboard::Pump(Wait wait) {
     for (;;) {
         if (gone_) {
             decoder_.Expire();
@@ -388,7 +386,7 @@ void TerminalKeyboard::Pump(bool block) {
                 continue;
             }
             timeout = static_cast<int>(left);
-        } else if (!decoder_.Empty() || !block) {
+        } else if (!decoder_.Empty() || wait == Wait::No) {
             timeout = 0;
         } else {
             timeout = -1;
@@ -418,17 +416,17 @@ void TerminalKeyboard::Pump(bool block) {
             RequestStop();
             continue;
         }
-        if (!decoder_.Pending() && (!decoder_.Empty() || !block)) return;
+        if (!decoder_.Pending() && (!decoder_.Empty() || wait == Wait::No)) return;
     }
 }
 
 bool TerminalKeyboard::KeyPressed() {
-    Pump(false);
+    Pump(Wait::No);
     return !decoder_.Empty();
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
-    if (decoder_.Empty()) Pump(true);
+    if (decoder_.Empty()) Pump(Wait::ForKey);
     return decoder_.Pop(); // 0 only when a stop or a hangup ended the wait
 }
 
@@ -438,7 +436,7 @@ bool TerminalKeyboard::ReadLine(std::string& line, std::size_t max) {
         if (echo_) echo_(s);
     };
     for (;;) {
-        if (decoder_.Empty()) Pump(true);
+        if (decoder_.Empty()) Pump(Wait::ForKey);
         if (decoder_.Empty()) return false; // stop request or hangup
         uint8_t k = decoder_.Pop();
         if (k == 0) {
@@ -459,14 +457,12 @@ bool TerminalKeyboard::ReadLine(std::string& line, std::size_t max) {
 }
 
 void TerminalKeyboard::Suspend() {
-    if (view_) view_->Restore();
     Close();
 }
 
 void TerminalKeyboard::Resume() {
     SetRaw();
     decoder_.Clear();
-    if (view_) view_->Reclaim();
 }
 
 } // namespace platform
