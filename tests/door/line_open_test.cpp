@@ -144,12 +144,7 @@ class OpenCallerLineTest : public DoorTest {
         DoorTest::TearDown();
     }
     // The local screen's output window as one text.
-    std::string Window() const {
-        std::string s;
-        for (int r = 1; r <= 23; ++r)
-            s += Row(r) + "\n";
-        return s;
-    }
+    std::string Window() const { return Rows(1, 23); }
 };
 
 TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {

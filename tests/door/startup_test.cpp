@@ -17,12 +17,7 @@ class StartUpTest : public fake::DoorTest {
     void WriteConfig(const std::string& text) {
         std::ofstream("door.cfg", std::ios::binary) << text;
     }
-    std::string Screen() const {
-        std::string all;
-        for (int r = 1; r <= 25; ++r)
-            all += Row(r) + "\n";
-        return all;
-    }
+    std::string Screen() const { return Rows(1, 25); }
 };
 
 TEST_F(StartUpTest, LocalLogonReadsTheConfigurationAndPreparesTheScreen) {

@@ -193,6 +193,13 @@ std::string DoorTest::Row(int row) const {
     return Text(1, row, 80);
 }
 
+std::string DoorTest::Rows(int first, int last) const {
+    std::string s;
+    for (int r = first; r <= last; ++r)
+        s += Row(r) + "\n";
+    return s;
+}
+
 std::string DoorTest::Text(int col, int row, int len) const {
     std::string s;
     for (int c = col; c < col + len && c <= 80; ++c)

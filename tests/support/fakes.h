@@ -115,6 +115,7 @@ class DoorTest : public ::testing::Test {
 
     // Local screen readers (1-based).
     std::string Row(int row) const;                    // 80 characters
+    std::string Rows(int first, int last) const;       // each row and "\n"
     std::string Text(int col, int row, int len) const; // part of a row
     uint8_t Attr(int col, int row) const;
 
