@@ -1,3 +1,5 @@
+// The Linux clock: the wall clock, the monotonic clock, delays, and the
+// blocking input wait that a termination signal always ends.
 #pragma once
 #include <poll.h>
 
