@@ -238,21 +238,25 @@ int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
     return 0;
 }
 
-int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
-    int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
-    Fd f(::open(HostPath(name).c_str(), flags, 0666));
+namespace {
+// Opens the file for writing with the open flags given besides O_WRONLY,
+// writes the n bytes at the offset and closes it again.
+int WriteOpened(const std::string& name, int flags, uint64_t offset, const void* buf,
+                std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
     if (f.fd < 0) return PathError(name, errno);
     int rc = WriteAllAt(f.fd, offset, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
 }
+} // namespace
+
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
+    return WriteOpened(name, create ? O_CREAT : 0, offset, buf, n);
+}
 
 int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAllAt(f.fd, 0, buf, n);
-    if (rc != 0) return rc;
-    return f.Close() == 0 ? 0 : DosWriteError;
+    return WriteOpened(name, O_CREAT | O_TRUNC, 0, buf, n);
 }
 
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {
@@ -268,11 +272,7 @@ int AppendTo(const std::string& name, const void* buf, std::size_t n) {
 }
 
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAllAt(f.fd, 0, buf, n);
-    if (rc != 0) return rc;
-    return f.Close() == 0 ? 0 : DosWriteError;
+    return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
 }
 
 int ReadWhole(const std::string& name, std::string& out) {
