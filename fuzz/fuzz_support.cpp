@@ -6,11 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "flow/flow.h"
-#include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/screen.h"
 #include "util/lock.h"
 
 namespace fuzz {
@@ -82,14 +78,7 @@ void CheckNothingLeftBehind() {
 }
 
 FakePlatform::FakePlatform() {
-    clock.SetNow(2026, 12, 13, 12, 0, 0);
-    clock.Sources = {[this] { return keys.NextAt(); }, [this] { return line.NextAt(); }};
-    platform::SetClock(&clock);
-    platform::SetKeyboard(&keys);
-    platform::SetView(nullptr);
-    platform::SetConsoleEcho(nullptr);
-    fake::ResetAllState();
-    InstallHooks();
+    fake::InstallFakePlatform(clock, keys, line);
 }
 
 FakePlatform::~FakePlatform() {

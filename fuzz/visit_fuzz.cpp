@@ -23,7 +23,6 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "fuzz_support.h"
-#include "platform/screen.h"
 #include "store/records.h"
 #include "util/lock.h"
 
@@ -37,20 +36,8 @@ constexpr const char* kFiles[] = {"data/Stats.Dat", "data/HighScor.Dat", "data/H
 // The screen and the session as start-up leaves them for a remote caller
 // on the fake line.
 void StartRemote(fuzz::FakePlatform& fakes, int32_t rate) {
-    Session.BaudRate = rate;
-    Session.ComPort = 1;
-    ComAttachDevice(&fakes.line);
-    ComOpen(1);
-    ComSetParams(rate, 8, 0, 1);
-    platform::DateTime t = fakes.clock.Now();
-    Session.StartHour = static_cast<uint16_t>(t.Hour);
-    Session.StartMinute = static_cast<uint16_t>(t.Minute);
-    Session.StartSecond = static_cast<uint16_t>(t.Second);
-    auto& scr = platform::TheScreen();
-    scr.SetWindow(1, 25);
-    scr.ClearWindow(7);
-    scr.SetWindow(1, 23);
-    DrawStatusLine(true);
+    fake::ConnectRemote(fakes.line, rate);
+    DoorPrepareScreen();
 }
 
 } // namespace

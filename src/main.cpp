@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/visit_log.h"
 #include "flow/flow.h"
 #include "platform/linux.h"
+#include "store/visit_log.h"
 
 int main(int argc, char** argv) {
-    platform::InstallLinuxPlatform();
+    // What is typed at the local logon is echoed as the door's console text.
+    platform::InstallLinuxPlatform(ConsoleWrite);
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = 0;
     try {

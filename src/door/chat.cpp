@@ -8,6 +8,8 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/key_wait.h"
+#include "door/state.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -15,19 +17,15 @@
 #include "platform/screen.h"
 
 namespace {
-// The whole local screen as it was when the chat began.
-std::array<uint8_t, platform::ScreenBytes> gChatScreen{};
-// Up to four rows of cells, for scrolling a half.
-std::array<uint8_t, 4 * platform::ScreenCols * 2> gScratchRows{};
-// Seconds of the day of the last status-line tick in line mode.
-int32_t gChatMark = 0;
-
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kDel = 127; // the Backspace key of most terminals
 constexpr uint8_t kFormFeed = 12;
 constexpr char kDoubleLine = '\xCD';
+
+// Who typed a key of the chat.
+enum class Side { Nobody, Sysop, Caller };
 
 // One half of the split screen: its rows, where typing goes on after a
 // scroll, its colour, and where its writer stands.
@@ -40,31 +38,14 @@ struct Half {
     int Row;
 };
 
-int32_t SecondsSince(int32_t then) {
-    int32_t now = SecondsOfDay();
-    return now < then ? now - then + 86400 : now - then;
-}
-
-bool LocalKeyWaiting() {
-    auto& kb = platform::TheKeyboard();
-    return kb.Present() && kb.KeyPressed();
-}
-
 bool CallerByteWaiting() {
     return Session.BaudRate != 0 && ComByteReady();
 }
 
 // Sleeps until either side may have typed something (at most a second).
 void WaitForEitherSide() {
-    if (platform::StopRequested()) {
-        NoteVisitEnd("signal");
-        EndProgram(0);
-    }
-    platform::FlushView();
-    auto& kb = platform::TheKeyboard();
-    std::array<int, 2> fds = {kb.Present() ? kb.Fd() : -1,
-                              Session.BaudRate != 0 ? ComWaitFd() : -1};
-    platform::TheClock().WaitReadable(fds, 1000);
+    EndOnStopRequest();
+    WaitForInput(1000);
 }
 
 // Characters of columns 1 to 79 of a screen row.
@@ -85,15 +66,16 @@ std::string Erasures(int count) {
 // Moves the rows that were at the bottom of a half to its top and blanks
 // the rest, so typing can go on below them.
 void ChatScrollHalf(const Half& half) {
-    platform::SaveScreenArea(1, half.FirstRow + 6, 80, half.FirstRow + 9, gScratchRows.data());
+    auto& scratch = DoorState.ChatScratch;
+    platform::SaveScreenArea(1, half.FirstRow + 6, 80, half.FirstRow + 9, scratch.data());
     DoorGotoXY(1, half.FirstRow);
     for (int i = 0; i < 10; ++i)
         DoorPrintLn("\x1b[K");
     DoorGotoXY(1, half.FirstRow);
     DoorSetColor(half.Colour, 0);
     std::string chars;
-    for (std::size_t i = 0; i < gScratchRows.size(); i += 2)
-        chars += static_cast<char>(gScratchRows[i]);
+    for (std::size_t i = 0; i < scratch.size(); i += 2)
+        chars += static_cast<char>(scratch[i]);
     DoorPrint(chars);
 }
 
@@ -156,7 +138,7 @@ void SplitScreenChat() {
 
     Half sysop{1, 10, 5, 15, 1, 1};
     Half caller{12, 21, 16, 11, 1, 12};
-    enum class Side { Nobody, Sysop, Caller } last = Side::Nobody;
+    Side last = Side::Nobody;
     auto takeOver = [&last](Side side, const Half& half) {
         if (last == side) return;
         DoorSetColor(half.Colour, 0);
@@ -207,13 +189,13 @@ void LineChatPut(uint8_t k) {
 }
 
 // One key of line mode from either side; true when it ends the chat.
-bool LineChatKey(uint8_t k, bool fromSysop) {
+bool LineChatKey(uint8_t k, Side from) {
     if (k == 0) return false;
     if (k == kDel) k = kBackspace;
     if (k == kCr) {
         DoorPrintLn("");
         DoorPrintLn("");
-    } else if (k == kEsc && fromSysop) {
+    } else if (k == kEsc && from == Side::Sysop) {
         return true;
     } else if (k == ' ' || k == kBackspace) {
         DoorPrint(std::string(1, static_cast<char>(k)));
@@ -232,18 +214,18 @@ void LineModeChat() {
             NoteVisitEnd("carrier");
             EndProgram(0);
         }
-        if (SecondsSince(gChatMark) > 60) {
-            DrawStatusLine(false);
-            gChatMark = SecondsOfDay();
+        if (SecondsSince(DoorState.ChatMark) > 60) {
+            DrawStatusLine(StatusRows::Keep);
+            DoorState.ChatMark = SecondsOfDay();
         }
         bool typed = false;
         if (LocalKeyWaiting()) {
             typed = true;
-            if (LineChatKey(ReadLocalKey(), true)) break;
+            if (LineChatKey(ReadLocalKey(), Side::Sysop)) break;
         }
         if (CallerByteWaiting()) {
             typed = true;
-            LineChatKey(static_cast<uint8_t>(ComReadByte()), false);
+            LineChatKey(static_cast<uint8_t>(ComReadByte()), Side::Caller);
         }
         if (!typed) WaitForEitherSide();
     }
@@ -286,13 +268,13 @@ void RestoreScreens(const ScreenPlace& place, const uint8_t* buffer) {
 
 void ChatMode() {
     ChatActive = true;
-    gChatMark = SecondsOfDay();
+    DoorState.ChatMark = SecondsOfDay();
     ScreenPlace place = RememberScreenPlace();
-    platform::SaveScreenArea(1, 1, 80, 25, gChatScreen.data());
+    platform::SaveScreenArea(1, 1, 80, 25, DoorState.ChatScreen.data());
     if (Session.AnsiEnabled || DetectAnsi())
         SplitScreenChat();
     else
         LineModeChat();
     ChatActive = false;
-    RestoreScreens(place, gChatScreen.data());
+    RestoreScreens(place, DoorState.ChatScreen.data());
 }

@@ -4,17 +4,18 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/line.h"
 
-ComDriverState Com;
+ComDriverState& Com = DoorState.Com;
 
 namespace {
-platform::LineDevice* gDevice = nullptr;
-bool gLineGone = false;
-CallerCharset gCharset = CallerCharset::Cp437;
+ComLineState& Line() {
+    return DoorState.Line;
+}
 
 struct PortEntry {
     uint16_t base;
@@ -42,63 +43,60 @@ void StoreReceived(uint8_t b) {
     Com.RxTail = next;
 }
 
-// What a UTF-8 terminal sends, back to code page 437. A character may
-// come split over two reads, so the decoder keeps what it has of one.
-struct Utf8Decoder {
-    char32_t Code = 0;
-    char32_t Least = 0; // the smallest code its length may carry
-    int Need = 0;       // continuation bytes still to come
+} // namespace
 
-    void Put(uint8_t b) {
-        if (Need > 0) {
-            if ((b & 0xC0) == 0x80) {
-                Code = (Code << 6) | (b & 0x3F);
-                if (--Need == 0) StoreCharacter();
-                return;
-            }
-            // The character was cut short: it is a blank, and this byte
-            // starts afresh.
-            Need = 0;
-            StoreReceived(' ');
+void Utf8Decoder::Put(uint8_t b) {
+    if (Need > 0) {
+        if ((b & 0xC0) == 0x80) {
+            Code = (Code << 6) | (b & 0x3F);
+            if (--Need == 0) StoreCharacter();
+            return;
         }
-        if (b < 0x80) {
-            StoreReceived(b);
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            Start(b & 0x1F, 1, 0x80);
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            Start(b & 0x0F, 2, 0x800);
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            Start(b & 0x07, 3, 0x10000);
-        } else {
-            StoreReceived(' '); // a byte that starts no character
-        }
+        // The character was cut short: it is a blank, and this byte
+        // starts afresh.
+        Need = 0;
+        StoreReceived(' ');
     }
-    void Start(char32_t bits, int need, char32_t least) {
-        Code = bits;
-        Need = need;
-        Least = least;
+    if (b < 0x80) {
+        StoreReceived(b);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        Start(b & 0x1F, 1, 0x80);
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        Start(b & 0x0F, 2, 0x800);
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        Start(b & 0x07, 3, 0x10000);
+    } else {
+        StoreReceived(' '); // a byte that starts no character
     }
-    // Only a glyph above 127 is taken: a character whose code page 437
-    // form is a control byte's glyph ("☺", "⌂") must not act as that
-    // control, and one the code page lacks is a blank.
-    void StoreCharacter() {
-        bool valid = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
-        uint8_t c = valid ? platform::Cp437FromUnicode(Code) : 0;
-        StoreReceived(c >= 0x80 ? c : ' ');
-    }
-};
-Utf8Decoder gDecoder;
+}
+
+void Utf8Decoder::Start(char32_t bits, int need, char32_t least) {
+    Code = bits;
+    Need = need;
+    Least = least;
+}
+
+// Only a glyph above 127 is taken: a character whose code page 437 form is
+// a control byte's glyph ("☺", "⌂") must not act as that control, and one
+// the code page lacks is a blank.
+void Utf8Decoder::StoreCharacter() {
+    bool valid = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
+    uint8_t c = valid ? platform::Cp437FromUnicode(Code) : 0;
+    StoreReceived(c >= 0x80 ? c : ' ');
+}
+
+namespace {
 
 void TakeReceived(uint8_t b) {
-    if (gCharset == CallerCharset::Utf8)
-        gDecoder.Put(b);
+    if (Line().Charset == CallerCharset::Utf8)
+        Line().Decoder.Put(b);
     else
         StoreReceived(b);
 }
 
 // The text as it goes on the line in the caller's character set.
 std::string_view InCallerCharset(std::string_view text, std::string& store) {
-    if (gCharset != CallerCharset::Utf8) return text;
+    if (Line().Charset != CallerCharset::Utf8) return text;
     auto high = [](char c) { return static_cast<uint8_t>(c) >= 0x80; };
     if (std::none_of(text.begin(), text.end(), high)) return text;
     store.reserve(text.size() * 3);
@@ -115,7 +113,7 @@ std::string_view InCallerCharset(std::string_view text, std::string& store) {
 // given up takes the rest of its UTF-8 form with it.
 std::size_t CharacterLength(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
-    if (gCharset == CallerCharset::Utf8)
+    if (Line().Charset == CallerCharset::Utf8)
         while (len < n && (p[len] & 0xC0) == 0x80)
             ++len;
     return len;
@@ -123,26 +121,24 @@ std::size_t CharacterLength(const uint8_t* p, std::size_t n) {
 } // namespace
 
 void ComSetCharset(CallerCharset charset) {
-    gCharset = charset;
-    gDecoder = Utf8Decoder{};
+    Line().Charset = charset;
+    Line().Decoder = Utf8Decoder{};
 }
 CallerCharset ComCharset() {
-    return gCharset;
+    return Line().Charset;
 }
 
 void ComAttachDevice(platform::LineDevice* device) {
-    gDevice = device;
-    gLineGone = false;
+    Line().Device = device;
+    Line().Gone = false;
 }
 platform::LineDevice* ComDevice() {
-    return gDevice;
+    return Line().Device;
 }
 
 void ComReset() {
-    Com = ComDriverState{};
-    gDevice = nullptr;
-    gLineGone = false;
-    ComSetCharset(CallerCharset::Cp437);
+    DoorState.Com = {};
+    DoorState.Line = {};
 }
 
 void ComOpen(int16_t port) {
@@ -173,13 +169,13 @@ void ComClose() {
     Com.InterruptEnable = 0;
     Com.ModemControl &= 0xF7; // OUT2 off
     Com.ModemControl &= 0xFD; // RTS off; DTR stays up so the BBS keeps the call
-    if (gDevice) gDevice->Close();
+    if (Line().Device) Line().Device->Close();
 }
 
 void ComSetRate(int32_t rate) {
     if (rate == 0) return;
     Com.Divisor = static_cast<uint16_t>(115200 / rate);
-    if (gDevice && Com.Divisor != 0) gDevice->SetRate(115200 / Com.Divisor);
+    if (Line().Device && Com.Divisor != 0) Line().Device->SetRate(115200 / Com.Divisor);
 }
 
 void ComSetLine(int dataBits, int parity, int stopBits) {
@@ -209,12 +205,12 @@ void ComSetFifo(uint16_t level) {
 }
 
 void ComPoll() {
-    if (!Com.PortOpen || !gDevice || gLineGone) return;
+    if (!Com.PortOpen || !Line().Device || Line().Gone) return;
     uint8_t buf[256];
     for (;;) {
-        int n = gDevice->Read(buf, sizeof buf);
+        int n = Line().Device->Read(buf, sizeof buf);
         if (n < 0) {
-            gLineGone = true;
+            Line().Gone = true;
             return;
         }
         if (n == 0) return;
@@ -225,8 +221,8 @@ void ComPoll() {
 }
 
 int ComWaitFd() {
-    if (!Com.PortOpen || !gDevice || gLineGone) return -1;
-    return gDevice->Fd();
+    if (!Com.PortOpen || !Line().Device || Line().Gone) return -1;
+    return Line().Device->Fd();
 }
 
 bool ComByteReady() {
@@ -243,12 +239,12 @@ uint16_t ComReadByte() {
 }
 
 bool ComCarrier() {
-    if (!Com.PortOpen || !gDevice || gLineGone) return false;
+    if (!Com.PortOpen || !Line().Device || Line().Gone) return false;
     ComPoll();
-    if (gLineGone) return false;
+    if (Line().Gone) return false;
     // A line that lost its caller stays lost: it is not waited on again.
-    if (!gDevice->Carrier()) gLineGone = true;
-    return !gLineGone;
+    if (!Line().Device->Carrier()) Line().Gone = true;
+    return !Line().Gone;
 }
 
 namespace {
@@ -283,7 +279,7 @@ void WaitForLine(int ms) {
 // is gone and nothing will raise CTS again.
 bool WaitForCts(GiveUpBudget& budget) {
     if (!Com.CtsFlow) return true;
-    while (!gDevice->ClearToSend()) {
+    while (!Line().Device->ClearToSend()) {
         if (!ComCarrier() || !budget.Spend()) return false;
         WaitForLine(10);
     }
@@ -311,8 +307,8 @@ constexpr std::size_t kSendPiece = 256;
 // holds output at XOFF itself, is held by the caller (the kernel has taken
 // the XOFF out of the input, so the driver never sees it).
 bool HeldAtXoffByDevice() {
-    if (!Com.XonXoffFlow || !gDevice->HoldsOutputAtXoff()) return false;
-    if (Com.CtsFlow && !gDevice->ClearToSend()) return false;
+    if (!Com.XonXoffFlow || !Line().Device->HoldsOutputAtXoff()) return false;
+    if (Com.CtsFlow && !Line().Device->ClearToSend()) return false;
     return ComCarrier();
 }
 // How long one wait of such a hold lasts before carrier and a stop request
@@ -325,7 +321,7 @@ void ComSendByte(uint8_t b) {
 }
 
 void ComSendText(std::string_view original) {
-    if (!Com.PortOpen || !gDevice) return;
+    if (!Com.PortOpen || !Line().Device) return;
     std::string translated;
     std::string_view text = InCallerCharset(original, translated);
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
@@ -343,7 +339,7 @@ void ComSendText(std::string_view original) {
         WaitWhileXoff();
         std::size_t piece = std::min(n, kSendPiece);
         while (piece > 0) {
-            int w = gDevice->Write(p, piece);
+            int w = Line().Device->Write(p, piece);
             if (w < 0) return; // nothing can reach the caller any more
             if (w > 0) {
                 p += w;
@@ -358,7 +354,7 @@ void ComSendText(std::string_view original) {
             if (HeldAtXoffByDevice()) {
                 if (platform::StopRequested()) return;
                 budget.Renew();
-                gDevice->WaitWritable(kDeviceHoldWaitMs);
+                Line().Device->WaitWritable(kDeviceHoldWaitMs);
                 continue;
             }
             // Given up when the line took nothing for the whole budget, or
@@ -369,7 +365,7 @@ void ComSendText(std::string_view original) {
                 n -= skip;
                 break;
             }
-            gDevice->WaitWritable(10);
+            Line().Device->WaitWritable(10);
         }
     }
 }

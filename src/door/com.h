@@ -31,7 +31,7 @@ struct ComDriverState {
     bool XoffReceived = false;
 };
 
-extern ComDriverState Com;
+extern ComDriverState& Com;
 
 void ComOpen(int16_t port);
 void ComClose();

@@ -19,7 +19,7 @@ struct DoorSession {
     std::string DropPath;
     int16_t ComPort = 0;
     int16_t NonstandardIrq = 0;
-    uint16_t StartHour = 0, StartMinute = 0, StartSecond = 0, StartHundredth = 0;
+    uint16_t StartHour = 0, StartMinute = 0, StartSecond = 0;
     // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet; -1 not given)
     // and the comm or socket handle the BBS passed.
     int CommType = -1;
@@ -38,7 +38,8 @@ struct DoorSession {
     int32_t Node = -1;
 };
 
-extern DoorSession Session;
+// The session of this run (a member of the door's state, see ResetDoorState).
+extern DoorSession& Session;
 
 // Ending the program. Every end the door decides unwinds to the entry
 // point, which runs DoorExit once and returns the exit code.
@@ -53,6 +54,10 @@ struct ProgramEnd {
 // Start-up (command line, configuration, drop file or local logon, port,
 // status line). Ends the program on a failure.
 void DoorStartUp(const std::vector<std::string>& args);
+// The last step of start-up: notes the start time, clears the whole local
+// screen, leaves the output window on rows 1 to 23 and draws the status
+// line.
+void DoorPrepareScreen();
 // Plain local console output for start-up messages (local screen only).
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLn(std::string_view text);
@@ -62,10 +67,6 @@ std::string UpperCaseText(std::string_view text);
 // A caller's name as the door keeps it: every control byte (below 32, and
 // 127) becomes a blank, so the name cannot act on a terminal it is shown on.
 std::string CleanName(std::string_view name);
-// Free-format number read: skips blanks/tabs; false when the run is not a
-// whole number with an optional sign, or one that does not fit 32 bits
-// signed. An empty text reads as 0.
-bool ReadFreeNumber(std::string_view line, int32_t& value);
 
 // Output.
 void DoorPrint(std::string_view text);
@@ -115,15 +116,18 @@ void DoorExit();
 int32_t SecondsOfDay();
 
 // Status line and sysop keys.
-void DrawStatusLine(bool clear);
-extern bool StatusHelpShown;
+// Keep: the rows are written over; Clear: blanked first.
+enum class StatusRows { Keep, Clear };
+void DrawStatusLine(StatusRows rows);
+extern bool& StatusHelpShown;
 // Carries out a sysop command (extended key code).
 void SysopCommand(uint8_t code);
 
 // Chat and the shell (F10, Alt-D).
-extern bool ChatActive;
+extern bool& ChatActive;
 void ChatMode();
 void DropToDos();
 
-// Resets every piece of door state to its start value (tests).
+// Puts every piece of the door's program-wide state back to its start
+// value (tests): DoorState = {}.
 void ResetDoorState();

@@ -6,7 +6,9 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/key_wait.h"
 #include "door/multitask.h"
+#include "door/state.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -14,15 +16,44 @@
 #include "platform/screen.h"
 
 namespace {
-bool gExitDone = false;
-
 // The longest the idle pass blocks, so idle minutes and the time limit
 // are still checked.
 constexpr int kIdleWaitMs = 1000;
 // The longest DoorDelay sleeps between two looks at the carrier.
 constexpr uint32_t kDelaySliceMs = 250;
 
-int32_t Elapsed(int32_t then) {
+// Whether a limit's message stays a second on the screens before the end.
+enum class MessageStay { Second, None };
+
+[[noreturn]] void LimitEnd(const char* message, MessageStay stay, const char* how) {
+    NoteVisitEnd(how);
+    DoorGotoXY(1, 23);
+    DoorSetColor(14, 0);
+    DoorPrintLn("");
+    DoorPrintLn(message);
+    if (stay == MessageStay::Second) platform::TheClock().Delay(1000);
+    EndProgram(0);
+}
+
+void IdlePass(int32_t& idleMark, int& idleMinutes) {
+    EndOnStopRequest();
+    if (SecondsSince(idleMark) > 60) {
+        DrawStatusLine(StatusRows::Keep);
+        idleMark = SecondsOfDay();
+        if (++idleMinutes >= 3)
+            LimitEnd("Keyboard input time has expired!", MessageStay::Second, "inactivity");
+    }
+    if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", MessageStay::Second, "time");
+    if (MultitaskerKind != 0) ReleaseTimeSlice();
+    WaitForInput(kIdleWaitMs);
+}
+
+[[noreturn]] void CarrierLost() {
+    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", MessageStay::None, "carrier");
+}
+} // namespace
+
+int32_t SecondsSince(int32_t then) {
     int32_t now = SecondsOfDay();
     int32_t d = now - then;
     if (now < then) d += 86400;
@@ -34,48 +65,19 @@ bool LocalKeyWaiting() {
     return kb.Present() && kb.KeyPressed();
 }
 
-[[noreturn]] void LimitEnd(const char* message, bool pause, const char* how) {
-    NoteVisitEnd(how);
-    DoorGotoXY(1, 23);
-    DoorSetColor(14, 0);
-    DoorPrintLn("");
-    DoorPrintLn(message);
-    if (pause) platform::TheClock().Delay(1000);
-    EndProgram(0);
-}
-
-void CheckStopRequest() {
+void EndOnStopRequest() {
     if (platform::StopRequested()) {
         NoteVisitEnd("signal");
         EndProgram(0);
     }
 }
 
-// Blocks until a key or a byte from the caller may be there, or the
-// timeout passes.
 void WaitForInput(int ms) {
     platform::FlushView();
     std::array<int, 2> fds = {platform::TheKeyboard().Present() ? platform::TheKeyboard().Fd() : -1,
                               Session.BaudRate != 0 ? ComWaitFd() : -1};
     platform::TheClock().WaitReadable(fds, ms);
 }
-
-void IdlePass(int32_t& idleMark, int& idleMinutes) {
-    CheckStopRequest();
-    if (Elapsed(idleMark) > 60) {
-        DrawStatusLine(false);
-        idleMark = SecondsOfDay();
-        if (++idleMinutes >= 3) LimitEnd("Keyboard input time has expired!", true, "inactivity");
-    }
-    if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", true, "time");
-    if (MultitaskerKind != 0) ReleaseTimeSlice();
-    WaitForInput(kIdleWaitMs);
-}
-
-[[noreturn]] void CarrierLost() {
-    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", false, "carrier");
-}
-} // namespace
 
 int32_t SecondsOfDay() {
     platform::DateTime t = platform::TheClock().Now();
@@ -84,7 +86,7 @@ int32_t SecondsOfDay() {
 
 int16_t TimeUsed() {
     int32_t start = Session.StartHour * 3600 + Session.StartMinute * 60 + Session.StartSecond;
-    return static_cast<int16_t>(Elapsed(start) / 60);
+    return static_cast<int16_t>(SecondsSince(start) / 60);
 }
 
 int16_t TimeLeft() {
@@ -105,7 +107,7 @@ uint8_t ReadLocalKey() {
 uint8_t DoorReadKey() {
     for (;;) {
         int32_t idleMark = SecondsOfDay();
-        DrawStatusLine(false);
+        DrawStatusLine(StatusRows::Keep);
         int idleMinutes = 0;
         if (Session.BaudRate == 0) {
             while (!LocalKeyWaiting())
@@ -264,8 +266,8 @@ bool DetectUtf8Terminal() {
 }
 
 void DoorExit() {
-    if (gExitDone) return;
-    gExitDone = true;
+    if (DoorState.ExitDone) return;
+    DoorState.ExitDone = true;
     DoorSetColor(7, 0);
     ComClose();
     SetCurrentAttr(7);
@@ -273,8 +275,4 @@ void DoorExit() {
     for (int r = 24; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c)
             scr.SetCell(c, r, ' ', 7);
-}
-
-void ResetInputState() {
-    gExitDone = false;
 }

@@ -1,19 +1,20 @@
 #include "door/line_open.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "door/com.h"
 #include "door/door.h"
 #include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/files.h"
 #include "platform/line_serial.h"
 #include "platform/line_stdio.h"
 #include "platform/line_telnet.h"
-#include "platform/screen.h"
+#include "platform/sysop_terminal.h"
 
 namespace {
+// The devices the caller's line may run on. They hold the line's
+// descriptors, so they stay outside the door's resettable state
+// (DoorState): the driver lets go of them (ComClose, ComReset).
 platform::SerialLine gSerial;
 platform::TelnetLine gTelnet;
 platform::StdioLine gStdio;
@@ -31,15 +32,6 @@ bool ParseHandle(std::string_view text, int& fd) {
     }
     fd = v;
     return true;
-}
-
-// The serial device at path is the terminal on standard input (a host
-// that hands over the caller's own terminal as the comm handle).
-bool IsStandardInputTerminal(const std::string& path) {
-    struct stat device {
-    }, input{};
-    if (::stat(path.c_str(), &device) != 0 || ::fstat(0, &input) != 0) return false;
-    return S_ISCHR(device.st_mode) && S_ISCHR(input.st_mode) && device.st_rdev == input.st_rdev;
 }
 
 LineChoice Unusable(std::string why) {
@@ -62,17 +54,6 @@ int16_t DriverPort() {
     return Session.ComPort >= 1 && Session.ComPort <= 4 ? Session.ComPort : int16_t{1};
 }
 
-// Standard output is the caller's: the sysop's view, keyboard and console
-// echo let go of the terminal, and the local screen lives in memory only.
-void LeaveTerminalToCaller() {
-    if (platform::ScreenView* view = platform::TheView()) {
-        view->Restore();
-        platform::SetView(nullptr);
-    }
-    platform::TheKeyboard().Suspend();
-    platform::SetKeyboard(nullptr);
-    platform::ConsoleToSysopLog();
-}
 } // namespace
 
 LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting) {
@@ -104,8 +85,7 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
         c.Kind = LineKind::Serial;
         if (!lineSetting.empty()) {
             c.Path = lineSetting;
-        } else if (const char* name =
-                       ::isatty(session.CommHandle) ? ::ttyname(session.CommHandle) : nullptr) {
+        } else if (std::string name = platform::TerminalName(session.CommHandle); !name.empty()) {
             c.Path = name;
         } else if (session.ComPort >= 1 && session.ComPort <= 4) {
             c.Path = "/dev/ttyS" + std::to_string(session.ComPort - 1);
@@ -154,7 +134,9 @@ LineChoice OpenCallerLine() {
     case LineKind::Stdio:
         if (!platform::StdioLine::Usable(0, 1))
             StartUpFailure("\xfe ERROR: No standard input and output for the caller's line!");
-        LeaveTerminalToCaller();
+        // Standard output is the caller's: the local screen lives in
+        // memory only.
+        platform::SysopTerminal::GiveToCaller();
         gStdio.Open(0, 1);
         MakeRemote();
         ComAttachDevice(&gStdio);
@@ -167,17 +149,16 @@ LineChoice OpenCallerLine() {
 bool LineIsStandardOutput(const LineChoice& line) {
     if (line.Kind == LineKind::Stdio) return true;
     if (line.Kind != LineKind::Telnet) return false;
-    struct stat socket {
-    }, output{};
-    return ::fstat(line.Fd, &socket) == 0 && ::fstat(1, &output) == 0 &&
-           socket.st_dev == output.st_dev && socket.st_ino == output.st_ino;
+    return platform::SameFile(line.Fd, 1);
 }
 
 bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool keyboardPresent,
                      std::string_view sysopSetting) {
     if (session.LocalLogon) return true;
     switch (line.Kind) {
-    case LineKind::Serial: return keyboardPresent && !IsStandardInputTerminal(line.Path);
+    // A serial device that is the terminal on standard input is the
+    // caller's own terminal (a host that hands it over as the comm handle).
+    case LineKind::Serial: return keyboardPresent && !platform::IsTerminalOn(line.Path, 0);
     case LineKind::Telnet: return keyboardPresent;
     case LineKind::Local: return keyboardPresent && sysopSetting == "1";
     default: return false; // on standard input and output the terminal is the caller's

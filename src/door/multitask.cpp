@@ -1,6 +1,8 @@
 #include "door/multitask.h"
 
-int16_t MultitaskerKind = 0;
+#include "door/state.h"
+
+int16_t& MultitaskerKind = DoorState.MultitaskerKind;
 
 int16_t DetectMultitasker() {
     // None of the DOS hosts exist here; waiting blocks in poll instead.

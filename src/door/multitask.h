@@ -3,6 +3,6 @@
 #pragma once
 #include <cstdint>
 
-extern int16_t MultitaskerKind;
+extern int16_t& MultitaskerKind;
 int16_t DetectMultitasker();
 void ReleaseTimeSlice();

@@ -3,14 +3,13 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/state.h"
 #include "platform/screen.h"
 
 namespace {
-uint8_t gAttr = 7;
-std::string gEscape; // the sequence collected so far
-int gSavedRow = 1, gSavedCol = 1;
-bool gShapeKnown = false;
-uint16_t gShape = 0;
+LocalOutputState& Out() {
+    return DoorState.Output;
+}
 
 constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr const char* kFore[8] = {";30", ";34", ";32", ";36", ";31", ";35", ";33", ";37"};
@@ -21,7 +20,7 @@ platform::LocalScreen& Scr() {
 }
 
 void Plain(uint8_t c) {
-    Scr().PutChar(c, gAttr);
+    Scr().PutChar(c, Out().Attr);
 }
 
 bool IsDigit(char c) {
@@ -46,21 +45,28 @@ void MoveBy(int dc, int dr) {
 
 void ApplyAttribute(int p) {
     if (p == 0)
-        gAttr = 7;
+        Out().Attr = 7;
     else if (p == 1)
-        gAttr |= 0x08;
+        Out().Attr |= 0x08;
     else if (p == 5)
-        gAttr |= 0x80;
+        Out().Attr |= 0x80;
     else if (p >= 30 && p <= 37)
-        gAttr = static_cast<uint8_t>((gAttr & ~0x07) | kAnsiToPc[p - 30]);
+        Out().Attr = static_cast<uint8_t>((Out().Attr & ~0x07) | kAnsiToPc[p - 30]);
     else if (p >= 40 && p <= 47)
-        gAttr = static_cast<uint8_t>((gAttr & ~0x70) | (kAnsiToPc[p - 40] << 4));
+        Out().Attr = static_cast<uint8_t>((Out().Attr & ~0x70) | (kAnsiToPc[p - 40] << 4));
 }
 
+// Back to plain text; the sequence collected is dropped.
+void EndEscape() {
+    Out().Escape.clear();
+    Out().State = AnsiState::Text;
+}
+
+// Carries out "ESC [ parameters f".
 void EndSequence(char f) {
-    std::string s = gEscape.substr(2);
+    std::string s = Out().Escape.substr(2);
     s += f;
-    gEscape.clear();
+    EndEscape();
     switch (f) {
     case 'A': MoveBy(0, -TakeNumber(s)); break;
     case 'B': MoveBy(0, TakeNumber(s)); break;
@@ -78,7 +84,7 @@ void EndSequence(char f) {
         break;
     }
     case 'J':
-        if (TakeNumber(s) == 2) Scr().ClearWindow(gAttr);
+        if (TakeNumber(s) == 2) Scr().ClearWindow(Out().Attr);
         break;
     case 'm':
         for (;;) {
@@ -99,14 +105,16 @@ void SendRemote(std::string_view text) {
 } // namespace
 
 uint8_t CurrentAttr() {
-    return gAttr;
+    return Out().Attr;
 }
 void SetCurrentAttr(uint8_t attr) {
-    gAttr = attr;
+    Out().Attr = attr;
 }
 
 void LocalAnsiChar(uint8_t c) {
-    if (gEscape.empty()) {
+    LocalOutputState& out = Out();
+    switch (out.State) {
+    case AnsiState::Text:
         switch (c) {
         case 0: return;
         case 8:
@@ -122,32 +130,34 @@ void LocalAnsiChar(uint8_t c) {
                 Plain(' ');
             while ((Scr().WhereX() - 1) % 8 != 0);
             return;
-        case 12: Scr().ClearWindow(gAttr); return;
-        case 27: gEscape.assign(1, '\x1b'); return;
+        case 12: Scr().ClearWindow(out.Attr); return;
+        case 27:
+            out.Escape.assign(1, '\x1b');
+            out.State = AnsiState::Escape;
+            return;
         default: Plain(c); return;
         }
-    }
-    if (gEscape.size() == 1) {
+    case AnsiState::Escape:
         if (c == '[') {
-            gEscape += '[';
+            out.Escape += '[';
+            out.State = AnsiState::CsiFirst;
         } else if (c == 27) {
-            Plain(27);
+            Plain(27); // the new ESC starts a sequence in its turn
         } else {
             Plain(27);
             Plain(c);
-            gEscape.clear();
+            EndEscape();
         }
         return;
-    }
-    if (gEscape.size() == 2) {
-        gEscape.clear();
+    case AnsiState::CsiFirst:
+        EndEscape();
         switch (c) {
         case 's':
-            gSavedRow = Scr().WhereY();
-            gSavedCol = Scr().WhereX();
+            out.SavedRow = Scr().WhereY();
+            out.SavedCol = Scr().WhereX();
             break;
-        case 'u': Scr().GotoXY(gSavedCol, gSavedRow); break;
-        case 'K': Scr().ClearToEol(gAttr); break;
+        case 'u': Scr().GotoXY(out.SavedCol, out.SavedRow); break;
+        case 'K': Scr().ClearToEol(out.Attr); break;
         case 'H':
         case 'F': Scr().GotoXY(1, 1); break;
         case 'A': MoveBy(0, -1); break;
@@ -155,17 +165,21 @@ void LocalAnsiChar(uint8_t c) {
         case 'C': MoveBy(1, 0); break;
         case 'D': MoveBy(-1, 0); break;
         default:
-            if (IsDigit(static_cast<char>(c)))
-                gEscape = std::string("\x1b[") + static_cast<char>(c);
+            if (IsDigit(static_cast<char>(c))) {
+                out.Escape = std::string("\x1b[") + static_cast<char>(c);
+                out.State = AnsiState::CsiParams;
+            }
             break;
         }
         return;
-    }
-    if (IsDigit(static_cast<char>(c)) || c == ';') {
-        if (gEscape.size() < 255) gEscape += static_cast<char>(c);
+    case AnsiState::CsiParams:
+        if (IsDigit(static_cast<char>(c)) || c == ';') {
+            if (out.Escape.size() < 255) out.Escape += static_cast<char>(c);
+            return;
+        }
+        EndSequence(static_cast<char>(c));
         return;
     }
-    EndSequence(static_cast<char>(c));
 }
 
 void DoorPrint(std::string_view text) {
@@ -176,7 +190,7 @@ void DoorPrint(std::string_view text) {
 
 void DoorPrintLn(std::string_view text) {
     DoorPrint(text);
-    uint8_t saved = gAttr;
+    uint8_t saved = Out().Attr;
     DoorSetColor(7, 0);
     LocalAnsiChar(13);
     LocalAnsiChar(10);
@@ -204,10 +218,10 @@ void DoorSetColor(int foreground, int background) {
 }
 
 int DoorForeground() {
-    return gAttr & 15;
+    return Out().Attr & 15;
 }
 int DoorBackground() {
-    return gAttr >> 4;
+    return Out().Attr >> 4;
 }
 
 void DoorClearScreen() {
@@ -220,7 +234,7 @@ void DoorClearScreen() {
     } else {
         DoorPrint("\f");
     }
-    DrawStatusLine(false);
+    DrawStatusLine(StatusRows::Keep);
 }
 
 void DoorGotoXY(int column, int row) {
@@ -228,20 +242,24 @@ void DoorGotoXY(int column, int row) {
     DoorPrint("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
-void HideCursor() {
-    if (!gShapeKnown) {
-        gShape = Scr().CursorShape();
-        gShapeKnown = true;
+namespace {
+// The cursor shape to show again: the one found the first time.
+uint16_t ShownShape() {
+    if (!Out().ShapeKnown) {
+        Out().Shape = Scr().CursorShape();
+        Out().ShapeKnown = true;
     }
+    return Out().Shape;
+}
+} // namespace
+
+void HideCursor() {
+    ShownShape();
     Scr().SetCursorShape(0x2000);
 }
 
 void ShowCursor() {
-    if (!gShapeKnown) {
-        gShape = Scr().CursorShape();
-        gShapeKnown = true;
-    }
-    Scr().SetCursorShape(gShape);
+    Scr().SetCursorShape(ShownShape());
 }
 
 void LocalWrite(std::string_view text) {
@@ -253,12 +271,4 @@ void LocalWriteLn(std::string_view text) {
     LocalWrite(text);
     Plain(13);
     Plain(10);
-}
-
-void ResetOutputState() {
-    gAttr = 7;
-    gEscape.clear();
-    gSavedRow = gSavedCol = 1;
-    gShapeKnown = false;
-    gShape = 0;
 }

@@ -8,6 +8,7 @@
 #include "door/dropfile.h"
 #include "door/line_open.h"
 #include "door/multitask.h"
+#include "door/state.h"
 #include "door/textfile.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
@@ -16,11 +17,9 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
-DoorSession Session;
-bool ChatActive = false;
-
-void ResetOutputState();
-void ResetInputState();
+DoorGlobals DoorState;
+DoorSession& Session = DoorState.Session;
+bool& ChatActive = DoorState.ChatActive;
 
 [[noreturn]] void EndProgram(int exitCode) {
     throw ProgramEnd{exitCode};
@@ -81,11 +80,6 @@ std::string CleanName(std::string_view name) {
     for (char& c : s)
         if (static_cast<uint8_t>(c) < 32 || c == 127) c = ' ';
     return s;
-}
-
-bool ReadFreeNumber(std::string_view line, int32_t& value) {
-    TextReader r{std::string(line)};
-    return r.ReadNumber(value);
 }
 
 namespace {
@@ -207,28 +201,23 @@ void DoorStartUp(const std::vector<std::string>& args) {
     Session.SysopConsole =
         ConsoleIsSysops(Session, line, platform::TheKeyboard().Present(), claim ? claim : "");
     ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
+    DoorPrepareScreen();
+    ChooseCallerCharset(charset);
+}
+
+void DoorPrepareScreen() {
     platform::DateTime t = platform::TheClock().Now();
     Session.StartHour = static_cast<uint16_t>(t.Hour);
     Session.StartMinute = static_cast<uint16_t>(t.Minute);
     Session.StartSecond = static_cast<uint16_t>(t.Second);
-    Session.StartHundredth = static_cast<uint16_t>(t.Hundredth);
     auto& scr = platform::TheScreen();
     SetCurrentAttr(7);
     scr.SetWindow(1, 25);
     scr.ClearWindow(7);
     scr.SetWindow(1, 23);
-    DrawStatusLine(true);
-    ChooseCallerCharset(charset);
+    DrawStatusLine(StatusRows::Clear);
 }
 
 void ResetDoorState() {
-    Session = DoorSession{};
-    ChatActive = false;
-    StatusHelpShown = false;
-    ResetOutputState();
-    ResetInputState();
-    ComReset();
-    platform::TheScreen().Reset();
-    platform::ClearStop();
-    ResetVisitLog();
+    DoorState = {};
 }

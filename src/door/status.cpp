@@ -2,12 +2,13 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/state.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
-bool StatusHelpShown = false;
+bool& StatusHelpShown = DoorState.StatusHelpShown;
 
 namespace {
 constexpr uint8_t kStatusAttr = 0x70;
@@ -28,7 +29,7 @@ std::string RightAligned(int value, int width) {
 }
 } // namespace
 
-void DrawStatusLine(bool clear) {
+void DrawStatusLine(StatusRows rows) {
     // Only the sysop's console shows it; a console that may be the
     // caller's keeps rows 24 and 25 blank.
     if (!Session.SysopConsole) return;
@@ -38,7 +39,7 @@ void DrawStatusLine(bool clear) {
     int top = scr.WindowTop(), bottom = scr.WindowBottom();
     uint8_t attr = CurrentAttr();
 
-    if (clear)
+    if (rows == StatusRows::Clear)
         for (int r = 24; r <= 25; ++r)
             for (int c = 1; c <= 80; ++c)
                 scr.SetCell(c, r, ' ', kStatusAttr);
@@ -71,11 +72,11 @@ void SysopCommand(uint8_t code) {
     case platform::KeyAltD: DropToDos(); break;
     case platform::KeyF6:
         Session.MinutesLeft = static_cast<int16_t>(Session.MinutesLeft - 5);
-        DrawStatusLine(false);
+        DrawStatusLine(StatusRows::Keep);
         break;
     case platform::KeyF7:
         Session.MinutesLeft = static_cast<int16_t>(Session.MinutesLeft + 5);
-        DrawStatusLine(false);
+        DrawStatusLine(StatusRows::Keep);
         break;
     case platform::KeyF9: NoteVisitEnd("F9"); EndProgram(0);
     case platform::KeyF10:
@@ -83,7 +84,7 @@ void SysopCommand(uint8_t code) {
         break;
     case platform::KeyHome:
         StatusHelpShown = !StatusHelpShown;
-        DrawStatusLine(true);
+        DrawStatusLine(StatusRows::Clear);
         break;
     default: break; // other extended keys are discarded
     }

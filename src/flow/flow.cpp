@@ -1,8 +1,13 @@
-// The start-up's wiring of the lower layers to the screens above them.
+// The start-up's wiring of the lower layers to the screens above them, and
+// the program-wide reset.
 #include "flow/flow.h"
 
+#include "dice/game.h"
+#include "door/door.h"
+#include "platform/state.h"
 #include "screens/screens.h"
 #include "store/store.h"
+#include "util/lock.h"
 
 void InstallHooks() {
     StoreHooks store;
@@ -13,6 +18,13 @@ void InstallHooks() {
     InstallStoreHooks(store);
 }
 
-// The visit's flags (MayPlay, SysopAccess) are the store's; flow keeps no
-// program-wide state of its own.
-void ResetFlowState() {}
+// Each subsystem keeps its program-wide state in one struct, reset by one
+// assignment; screens and flow keep none (the visit's flags MayPlay and
+// SysopAccess are the store's). The hooks are wiring, not state, and stay.
+void ResetProgramState() {
+    platform::ResetPlatformState();
+    ResetDoorState();
+    ResetUtilState();
+    ResetStoreState();
+    ResetGameState();
+}

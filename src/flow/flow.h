@@ -25,4 +25,6 @@ void ChosenEntry(const char* word);
 // Seeds the game's one random generator (once per run).
 void SeedRandom();
 
-void ResetFlowState();
+// Puts every subsystem's state back as the program starts (tests and
+// fuzzers run many visits in one process).
+void ResetProgramState();

@@ -1,14 +1,12 @@
 #include "platform/clock.h"
 
-#include <atomic>
-
 #include "platform/console.h"
+#include "platform/state.h"
 
 namespace platform {
 
 namespace {
 Clock* gClock = nullptr;
-std::atomic<int> gStop{0};
 } // namespace
 
 Clock& TheClock() {
@@ -18,18 +16,30 @@ void SetClock(Clock* clock) {
     gClock = clock;
 }
 
+DateTime ToDateTime(const std::tm& tm, int hundredth) {
+    DateTime d;
+    d.Year = tm.tm_year + 1900;
+    d.Month = tm.tm_mon + 1;
+    d.Day = tm.tm_mday;
+    d.Hour = tm.tm_hour;
+    d.Minute = tm.tm_min;
+    d.Second = tm.tm_sec;
+    d.Hundredth = hundredth;
+    return d;
+}
+
 uint16_t TickCount() {
     return static_cast<uint16_t>(gClock->Millis() * 182 / 10000);
 }
 
 bool StopRequested() {
-    return gStop.load() != 0;
+    return PlatformState.Stop != 0;
 }
 void RequestStop() {
-    gStop.store(1);
+    PlatformState.Stop = 1;
 }
 void ClearStop() {
-    gStop.store(0);
+    PlatformState.Stop = 0;
 }
 
 } // namespace platform

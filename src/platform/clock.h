@@ -2,6 +2,7 @@
 // monotonic millisecond clock, delays and the blocking input wait.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <span>
 
 namespace platform {
@@ -25,6 +26,9 @@ class Clock {
     // Negative descriptors are skipped. Never spins.
     virtual void WaitReadable(std::span<const int> fds, int ms) = 0;
 };
+
+// The fields of a broken-down time (localtime_r, gmtime_r) as a DateTime.
+DateTime ToDateTime(const std::tm& tm, int hundredth);
 
 // The clock in use; main installs the system clock, tests a fake one.
 Clock& TheClock();

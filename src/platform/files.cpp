@@ -238,21 +238,25 @@ int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
     return 0;
 }
 
-int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
-    int flags = O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0);
-    Fd f(::open(HostPath(name).c_str(), flags, 0666));
+namespace {
+// Opens the file for writing with the open flags given besides O_WRONLY,
+// writes the n bytes at the offset and closes it again.
+int WriteOpened(const std::string& name, int flags, uint64_t offset, const void* buf,
+                std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
     if (f.fd < 0) return PathError(name, errno);
     int rc = WriteAllAt(f.fd, offset, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
 }
+} // namespace
+
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
+    return WriteOpened(name, create ? O_CREAT : 0, offset, buf, n);
+}
 
 int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAllAt(f.fd, 0, buf, n);
-    if (rc != 0) return rc;
-    return f.Close() == 0 ? 0 : DosWriteError;
+    return WriteOpened(name, O_CREAT | O_TRUNC, 0, buf, n);
 }
 
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {
@@ -268,11 +272,7 @@ int AppendTo(const std::string& name, const void* buf, std::size_t n) {
 }
 
 int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (f.fd < 0) return PathError(name, errno);
-    int rc = WriteAllAt(f.fd, 0, buf, n);
-    if (rc != 0) return rc;
-    return f.Close() == 0 ? 0 : DosWriteError;
+    return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
 }
 
 int ReadWhole(const std::string& name, std::string& out) {
@@ -301,6 +301,25 @@ std::string CurrentDirectory() {
 int ChangeDirectory(const std::string& dir) {
     if (::chdir(HostPath(dir).c_str()) == 0) return 0;
     return errno == ENOENT ? DosPathNotFound : DosErrorFromErrno(errno);
+}
+
+bool SameFile(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string TerminalName(int fd) {
+    const char* name = ::isatty(fd) ? ::ttyname(fd) : nullptr;
+    return name ? name : "";
+}
+
+bool IsTerminalOn(const std::string& path, int fd) {
+    struct stat device {
+    }, onFd{};
+    if (::stat(path.c_str(), &device) != 0 || ::fstat(fd, &onFd) != 0) return false;
+    return S_ISCHR(device.st_mode) && S_ISCHR(onFd.st_mode) && device.st_rdev == onFd.st_rdev;
 }
 
 } // namespace platform

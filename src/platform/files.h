@@ -75,4 +75,13 @@ int ReadWhole(const std::string& name, std::string& out);
 std::string CurrentDirectory();
 int ChangeDirectory(const std::string& dir);
 
+// Open descriptors and devices.
+// Both descriptors are open on the same file (device and inode).
+bool SameFile(int a, int b);
+// The name of the terminal open on fd; empty when fd is no terminal.
+std::string TerminalName(int fd);
+// The device at path is the terminal open on fd (the same character
+// device, whatever the name).
+bool IsTerminalOn(const std::string& path, int fd);
+
 } // namespace platform

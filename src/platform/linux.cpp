@@ -7,16 +7,16 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
 #include "platform/screen.h"
+#include "platform/sysop_terminal.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_view.h"
 
@@ -30,6 +30,8 @@ std::optional<TerminalKeyboard> gKeyboardStore;
 TerminalView* volatile gView = nullptr;
 TerminalKeyboard* volatile gKeyboard = nullptr;
 bool gRestored = false;
+// Shows what is typed at the local logon (the door's console output).
+ConsoleEcho gTypedEcho = nullptr;
 
 // Console text that came while the terminal showed the local screen (a
 // fatal error's message, for one): written on the normal screen once the
@@ -47,13 +49,17 @@ void WriteAllFd(int fd, const std::string& s) {
     }
 }
 
-// Console text as plain terminal output: glyphs as UTF-8; BEL, backspace
-// and LF kept, CR dropped (the terminal ends the line itself).
-std::string ConsoleText(std::string_view cp437, bool bells) {
+// Whether console text keeps its bells.
+enum class Bells { Keep, Drop };
+
+// Console text as plain terminal output: glyphs as UTF-8; BEL (unless
+// dropped), backspace and LF kept, CR dropped (the terminal ends the line
+// itself).
+std::string ConsoleText(std::string_view cp437, Bells bells) {
     std::string out;
     for (char ch : cp437) {
         auto b = static_cast<uint8_t>(ch);
-        if (b == 13 || (b == 7 && !bells)) continue;
+        if (b == 13 || (b == 7 && bells == Bells::Drop)) continue;
         if (b == 10 || b == 7 || b == 8)
             out += ch;
         else
@@ -69,14 +75,7 @@ void EchoToStdout(std::string_view cp437) {
             gLateConsole.erase(0, gLateConsole.size() - kLateConsoleMax);
         return;
     }
-    WriteAllFd(1, ConsoleText(cp437, true));
-}
-
-bool SameFile(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    WriteAllFd(1, ConsoleText(cp437, Bells::Keep));
 }
 
 // Console text for the host's log when the caller is on standard input
@@ -85,13 +84,12 @@ bool SameFile(int a, int b) {
 // that hands all three over), it is left alone.
 void EchoToStderr(std::string_view cp437) {
     if (SameFile(2, 1) || SameFile(2, 0)) return;
-    WriteAllFd(2, ConsoleText(cp437, false));
+    WriteAllFd(2, ConsoleText(cp437, Bells::Drop));
 }
 
-// What is typed at the local logon goes to the local screen and the
-// console, like the prompt before it.
+// What is typed at the local logon goes where the prompt before it went.
 void EchoTyped(std::string_view cp437) {
-    ConsoleWrite(cp437);
+    if (gTypedEcho) gTypedEcho(cp437);
 }
 
 // Plain input from standard input when it is not a terminal.
@@ -204,7 +202,8 @@ void RestoreAtExit() {
 }
 } // namespace
 
-void InstallLinuxPlatform() {
+void InstallLinuxPlatform(ConsoleEcho typedEcho) {
+    gTypedEcho = typedEcho;
     SetClock(&gClock);
     if (::isatty(1)) {
         gView = &gViewStore.emplace(1);
@@ -212,7 +211,7 @@ void InstallLinuxPlatform() {
     }
     SetKeyboard(&gStreamKeyboard);
     if (::isatty(0)) {
-        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped, gView);
+        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped);
         if (kb.Open()) {
             gKeyboard = &kb;
             SetKeyboard(&kb);
@@ -240,13 +239,9 @@ void RestoreLinuxPlatform() {
     if (gRestored) return;
     gRestored = true;
     if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
-    if (TerminalView* v = gView) {
-        v->Finish();
-        SetView(nullptr);
-    }
-    if (TerminalKeyboard* k = gKeyboard) k->Close();
+    SysopTerminal::Release();
     if (!gLateConsole.empty()) {
-        WriteAllFd(1, ConsoleText(gLateConsole, false));
+        WriteAllFd(1, ConsoleText(gLateConsole, Bells::Drop));
         gLateConsole.clear();
     }
 }

@@ -2,6 +2,8 @@
 // keyboard), the console echo and the termination signals.
 #pragma once
 
+#include "platform/console.h"
+
 namespace platform {
 
 // Installs the clock, keyboard, view and console echo for this process.
@@ -9,8 +11,9 @@ namespace platform {
 // standard output shows the local screen from the first flush on (until
 // then console text is written to it as plain lines). SIGTERM, SIGHUP and
 // SIGINT ask the door to end; a second one ends the program at once with
-// the terminal given back.
-void InstallLinuxPlatform();
+// the terminal given back. typedEcho shows what is typed at the local
+// logon (the door's console output, which the door passes in).
+void InstallLinuxPlatform(ConsoleEcho typedEcho);
 // Gives the terminal back as it was found, then writes the console text
 // that came while the local screen was shown (idempotent; also run at
 // exit).

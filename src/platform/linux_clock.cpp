@@ -17,18 +17,14 @@ DateTime SystemClock::Now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm;
     localtime_r(&ts.tv_sec, &tm);
-    DateTime d;
-    d.Year = tm.tm_year + 1900;
-    d.Month = tm.tm_mon + 1;
-    d.Day = tm.tm_mday;
-    d.Hour = tm.tm_hour;
-    d.Minute = tm.tm_min;
-    d.Second = tm.tm_sec;
-    d.Hundredth = static_cast<int>(ts.tv_nsec / 10000000);
-    return d;
+    return ToDateTime(tm, static_cast<int>(ts.tv_nsec / 10000000));
 }
 
 uint64_t SystemClock::Millis() {
+    return MonotonicMillis();
+}
+
+uint64_t MonotonicMillis() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);

@@ -1,3 +1,5 @@
+// The Linux clock: the wall clock, the monotonic clock, delays, and the
+// blocking input wait that a termination signal always ends.
 #pragma once
 #include <poll.h>
 
@@ -9,6 +11,11 @@ namespace platform {
 // a stop is requested, also when the signal came just before the wait
 // (the signals are held back between the test and the wait).
 int PollUnlessStopped(pollfd* fds, nfds_t n, int ms);
+
+// The system's monotonic clock in milliseconds (what SystemClock::Millis
+// gives; the terminal keyboard times escape sequences by it whatever clock
+// is installed).
+uint64_t MonotonicMillis();
 
 class SystemClock : public Clock {
   public:

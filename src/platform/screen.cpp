@@ -2,10 +2,18 @@
 
 #include <cstring>
 
+#include "platform/state.h"
+
 namespace platform {
 
+PlatformGlobals PlatformState;
+
+void ResetPlatformState() {
+    PlatformState = {};
+}
+
 namespace {
-LocalScreen gScreen;
+LocalScreen& gScreen = PlatformState.Screen;
 ScreenView* gView = nullptr;
 ScreenWatcher gWatcher = nullptr;
 

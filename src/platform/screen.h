@@ -87,6 +87,8 @@ class ScreenView {
     virtual void Restore() = 0;
     // Takes the terminal again after Restore and redraws everything.
     virtual void Reclaim() = 0;
+    // Gives the terminal back for good (the end of the program).
+    virtual void Finish() { Restore(); }
 };
 
 // The attached view, or nullptr when standard output is not a terminal.

@@ -1,14 +1,12 @@
 #include "platform/terminal_keyboard.h"
 
 #include <cerrno>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/linux_clock.h"
-#include "platform/screen.h"
 
 namespace platform {
 
@@ -135,12 +133,6 @@ bool IsFinal(uint8_t b) {
 // Longest escape sequence taken apart (ESC and the introducer counted);
 // longer ones are thrown away whole.
 constexpr std::size_t kMaxSequence = 32;
-
-uint64_t MonotonicMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
-}
 } // namespace
 
 void KeyDecoder::Extended(uint8_t code) {
@@ -164,13 +156,13 @@ void KeyDecoder::Clear() {
 
 void KeyDecoder::Feed(std::string_view bytes) {
     pending_.append(bytes);
-    while (!pending_.empty() && DecodeOne(false)) {
+    while (!pending_.empty() && DecodeOne(More::MayCome)) {
     }
 }
 
 void KeyDecoder::Expire() {
     while (!pending_.empty())
-        DecodeOne(true);
+        DecodeOne(More::WillNot);
     discard_ = Discard::None; // the rest of an overlong sequence never came
 }
 
@@ -192,7 +184,7 @@ bool KeyDecoder::DiscardOne() {
     return true;
 }
 
-bool KeyDecoder::DecodeOne(bool final) {
+bool KeyDecoder::DecodeOne(More more) {
     if (discard_ != Discard::None) return DiscardOne();
     auto at = [this](std::size_t i) { return static_cast<uint8_t>(pending_[i]); };
     const std::size_t size = pending_.size();
@@ -219,7 +211,7 @@ bool KeyDecoder::DecodeOne(bool final) {
         char32_t cp = need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
         for (std::size_t i = 1; i <= need; ++i) {
             if (i >= size) {
-                if (!final) return false;
+                if (more == More::MayCome) return false;
                 need = 0;
                 break;
             }
@@ -241,7 +233,7 @@ bool KeyDecoder::DecodeOne(bool final) {
     }
 
     if (size < 2) {
-        if (!final) return false;
+        if (more == More::MayCome) return false;
         pending_.erase(0, 1);
         Key(kEsc);
         return true;
@@ -250,7 +242,7 @@ bool KeyDecoder::DecodeOne(bool final) {
 
     if (intro == '[' || intro == 'O') {
         if (size == 2) {
-            if (!final) return false;
+            if (more == More::MayCome) return false;
             // ESC and the letter were typed on their own (Alt-[, Alt-O).
             pending_.erase(0, 2);
             if (intro == 'O') {
@@ -264,7 +256,7 @@ bool KeyDecoder::DecodeOne(bool final) {
         // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
         if (intro == '[' && at(2) == '[') {
             if (size < 4) {
-                if (!final) return false;
+                if (more == More::MayCome) return false;
                 pending_.clear();
                 return true;
             }
@@ -290,7 +282,7 @@ bool KeyDecoder::DecodeOne(bool final) {
             return true;
         }
         if (i >= size) {
-            if (!final) return false;
+            if (more == More::MayCome) return false;
             pending_.clear(); // cut short: thrown away
             return true;
         }
@@ -342,8 +334,7 @@ bool KeyDecoder::DecodeOne(bool final) {
     return true;
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, Echo echo, ScreenView* view)
-    : fd_(fd), echo_(std::move(echo)), view_(view) {}
+TerminalKeyboard::TerminalKeyboard(int fd, Echo echo) : fd_(fd), echo_(std::move(echo)) {}
 
 TerminalKeyboard::~TerminalKeyboard() {
     Close();
@@ -380,7 +371,7 @@ void TerminalKeyboard::RestoreFromSignal() const {
     if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
-void TerminalKeyboard::Pump(bool block) {
+void TerminalKeyboard::Pump(Wait wait) {
     for (;;) {
         if (gone_) {
             decoder_.Expire();
@@ -389,13 +380,13 @@ void TerminalKeyboard::Pump(bool block) {
         int timeout = 0;
         if (decoder_.Pending()) {
             int64_t left = static_cast<int64_t>(lastByteMs_ + EscapeWaitMs) -
-                           static_cast<int64_t>(MonotonicMs());
+                           static_cast<int64_t>(MonotonicMillis());
             if (left <= 0) {
                 decoder_.Expire();
                 continue;
             }
             timeout = static_cast<int>(left);
-        } else if (!decoder_.Empty() || !block) {
+        } else if (!decoder_.Empty() || wait == Wait::No) {
             timeout = 0;
         } else {
             timeout = -1;
@@ -412,7 +403,7 @@ void TerminalKeyboard::Pump(bool block) {
             char buf[256];
             ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n > 0) {
-                lastByteMs_ = MonotonicMs();
+                lastByteMs_ = MonotonicMillis();
                 decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 gone_ = true;
@@ -425,17 +416,17 @@ void TerminalKeyboard::Pump(bool block) {
             RequestStop();
             continue;
         }
-        if (!decoder_.Pending() && (!decoder_.Empty() || !block)) return;
+        if (!decoder_.Pending() && (!decoder_.Empty() || wait == Wait::No)) return;
     }
 }
 
 bool TerminalKeyboard::KeyPressed() {
-    Pump(false);
+    Pump(Wait::No);
     return !decoder_.Empty();
 }
 
 uint8_t TerminalKeyboard::ReadKey() {
-    if (decoder_.Empty()) Pump(true);
+    if (decoder_.Empty()) Pump(Wait::ForKey);
     return decoder_.Pop(); // 0 only when a stop or a hangup ended the wait
 }
 
@@ -445,7 +436,7 @@ bool TerminalKeyboard::ReadLine(std::string& line, std::size_t max) {
         if (echo_) echo_(s);
     };
     for (;;) {
-        if (decoder_.Empty()) Pump(true);
+        if (decoder_.Empty()) Pump(Wait::ForKey);
         if (decoder_.Empty()) return false; // stop request or hangup
         uint8_t k = decoder_.Pop();
         if (k == 0) {
@@ -466,14 +457,12 @@ bool TerminalKeyboard::ReadLine(std::string& line, std::size_t max) {
 }
 
 void TerminalKeyboard::Suspend() {
-    if (view_) view_->Restore();
     Close();
 }
 
 void TerminalKeyboard::Resume() {
     SetRaw();
     decoder_.Clear();
-    if (view_) view_->Reclaim();
 }
 
 } // namespace platform

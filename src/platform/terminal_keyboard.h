@@ -14,8 +14,6 @@
 
 namespace platform {
 
-class ScreenView;
-
 // Turns terminal input bytes into PC keys. Feed what arrives; a sequence
 // cut short stays pending until more bytes come or Expire() says that
 // none will (a lone ESC is then the ESC key).
@@ -32,8 +30,11 @@ class KeyDecoder {
     void Clear();
 
   private:
-    // Decodes from the front of pending_; false when more bytes are needed.
-    bool DecodeOne(bool final);
+    // Whether more bytes may still come for what is pending.
+    enum class More : uint8_t { MayCome, WillNot };
+    // Decodes from the front of pending_; false when more bytes are needed
+    // (only while they may come).
+    bool DecodeOne(More more);
     void Key(uint8_t k) { keys_.push_back(k); }
     void Extended(uint8_t code);
     // Takes the bytes of an overlong sequence off the front of pending_.
@@ -58,9 +59,10 @@ class TerminalKeyboard : public Keyboard {
     // the ESC key alone.
     static constexpr int EscapeWaitMs = 50;
 
-    // echo shows what ReadLine is given; view is handed back and taken
-    // again with the keyboard by Suspend and Resume.
-    TerminalKeyboard(int fd, Echo echo, ScreenView* view = nullptr);
+    // echo shows what ReadLine is given. Suspend and Resume put the modes
+    // found back and take raw mode again; the view of the local screen is
+    // handed over with them by SysopTerminal.
+    TerminalKeyboard(int fd, Echo echo);
     ~TerminalKeyboard() override;
 
     // Raw mode on (remembers the modes found) / the modes found back.
@@ -81,14 +83,15 @@ class TerminalKeyboard : public Keyboard {
     bool Gone() const { return gone_; }
 
   private:
-    // Reads what is there into the decoder; waits for a key when block is
-    // set, and never longer than EscapeWaitMs for the rest of a sequence.
-    void Pump(bool block);
+    // Reads what is there into the decoder; waits for a key with
+    // Wait::ForKey, and never longer than EscapeWaitMs for the rest of a
+    // sequence.
+    enum class Wait : uint8_t { ForKey, No };
+    void Pump(Wait wait);
     bool SetRaw();
 
     int fd_;
     Echo echo_;
-    ScreenView* view_;
     KeyDecoder decoder_;
     struct termios saved_ {};
     volatile sig_atomic_t raw_ = 0;

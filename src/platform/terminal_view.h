@@ -35,7 +35,7 @@ class TerminalView : public ScreenView {
     // prints the last picture (up to its last row that is not blank, each
     // row without its trailing blanks) as lines on the normal screen, so
     // the shell's prompt follows below it.
-    void Finish();
+    void Finish() override;
     // The last picture as lines of text, for Finish.
     static std::string Picture(const LocalScreen& screen);
 

@@ -12,6 +12,7 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "flow/flow.h"
 #include "platform/cp437.h"
 #include "platform/line_telnet.h"
 #include "support/fakes.h"
@@ -295,7 +296,7 @@ TEST_F(ProbeTest, AUtf8TerminalMovesOneColumnASingleByteOneTwo) {
         EXPECT_EQ(t.Column(), c.Column);
         EXPECT_LT(Took(), 200u);
         EXPECT_FALSE(ComByteReady());
-        ResetDoorState();
+        ResetProgramState();
     }
 }
 
@@ -306,7 +307,7 @@ TEST_F(ProbeTest, ATerminalThatDoesNotAnswerStaysCodePage437WithinTheAnsiWait) {
         EXPECT_FALSE(Probe(t, rate));
         EXPECT_NEAR(static_cast<double>(Took()), rate < 2400 ? 6000 : 3000, 120);
         EXPECT_EQ(t.output, "\x1b[6n\xc3\xa9\x1b[6n\b\b  \b\b");
-        ResetDoorState();
+        ResetProgramState();
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     EXPECT_NE(Session.BaudRate, 0);
     EXPECT_EQ(ComCharset(), CallerCharset::Utf8);
 
-    ResetDoorState();
+    ResetProgramState();
     ::unsetenv("PIPSTACK_CHARSET");
     DoorStartUp({"door.cfg"});
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
@@ -347,7 +348,7 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
 
     // auto asks, after the status line is up; this terminal says nothing.
-    ResetDoorState();
+    ResetProgramState();
     ::setenv("PIPSTACK_CHARSET", "auto", 1);
     DoorStartUp({"door.cfg"});
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
@@ -356,7 +357,7 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
               "\x1b[6n\xc3\xa9\x1b[6n\b\b  \b\b");
     // A caller without ANSI is not asked.
-    ResetDoorState();
+    ResetProgramState();
     std::ofstream("DOOR32.SYS", std::ios::binary)
         << "0\r\n0\r\n0\r\nHost\r\n1\r\nJane\r\nJane\r\n10\r\n30\r\n0\r\n1\r\n";
     DoorStartUp({"door.cfg"});
@@ -364,7 +365,7 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
     EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
 
-    ResetDoorState();
+    ResetProgramState();
     ::setenv("PIPSTACK_CHARSET", "ebcdic", 1);
     EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"door.cfg"}); }), 0);
     const std::string message = "\xfe ERROR: Invalid PIPSTACK_CHARSET setting 'ebcdic'!";

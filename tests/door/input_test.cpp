@@ -71,7 +71,7 @@ TEST_F(InputTest, StatusLineFieldsAndHomeToggle) {
     Session.MinutesLeft = 30;
     StartLocal("Jane Caller");
     clock.Advance(5 * 60 * 1000);
-    DrawStatusLine(false);
+    DrawStatusLine(StatusRows::Keep);
     EXPECT_EQ(Text(2, 24, 12), "Jane Caller ");
     EXPECT_EQ(Text(33, 24, 14), "Pipstack  v1.0");
     EXPECT_EQ(Text(66, 24, 14), "Time On  :   5");
@@ -101,7 +101,7 @@ TEST_F(InputTest, RateTextIsCentredOnColumn55) {
     StartRemote("R", 9600);
     EXPECT_EQ(Text(52, 25, 6), "(9600)");
     Session.BaudRate = 2400;
-    DrawStatusLine(true);
+    DrawStatusLine(StatusRows::Clear);
     EXPECT_EQ(Text(52, 25, 6), "(2400)");
 }
 

@@ -9,6 +9,7 @@
 #include "door/com.h"
 #include "door/door.h"
 #include "door/line_open.h"
+#include "flow/flow.h"
 #include "support/fakes.h"
 
 namespace {
@@ -144,12 +145,7 @@ class OpenCallerLineTest : public DoorTest {
         DoorTest::TearDown();
     }
     // The local screen's output window as one text.
-    std::string Window() const {
-        std::string s;
-        for (int r = 1; r <= 23; ++r)
-            s += Row(r) + "\n";
-        return s;
-    }
+    std::string Window() const { return Rows(1, 23); }
 };
 
 TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {
@@ -164,7 +160,7 @@ TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {
         {1, "fd:999", "\xfe ERROR: Telnet handle 999 is not an open socket!"},
     };
     for (const auto& c : cases) {
-        fake::ResetAllState();
+        ResetProgramState();
         Session.ComPort = c.port;
         Session.BaudRate = 38400;
         if (c.setting)

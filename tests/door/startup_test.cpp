@@ -6,6 +6,8 @@
 
 #include "door/door.h"
 #include "door/dropfile.h"
+#include "door/textfile.h"
+#include "flow/flow.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 
@@ -16,12 +18,7 @@ class StartUpTest : public fake::DoorTest {
     void WriteConfig(const std::string& text) {
         std::ofstream("door.cfg", std::ios::binary) << text;
     }
-    std::string Screen() const {
-        std::string all;
-        for (int r = 1; r <= 25; ++r)
-            all += Row(r) + "\n";
-        return all;
-    }
+    std::string Screen() const { return Rows(1, 25); }
 };
 
 TEST_F(StartUpTest, LocalLogonReadsTheConfigurationAndPreparesTheScreen) {
@@ -49,7 +46,8 @@ TEST_F(StartUpTest, LockedRateIsTheFirstWordOfLineFive) {
     EXPECT_EQ(Session.LockedRate, 19200);
 }
 
-TEST(FreeNumberTest, ANumberThatDoesNotFit32BitsSignedIsAFailedRead) {
+// The configuration file's numbers (the locked rate) are read this way.
+TEST(TextReaderNumberTest, ANumberThatDoesNotFit32BitsSignedIsAFailedRead) {
     struct Case {
         const char* Text;
         bool Read;
@@ -62,7 +60,8 @@ TEST(FreeNumberTest, ANumberThatDoesNotFit32BitsSignedIsAFailedRead) {
                           {"99999999999999999999", false, 0}};
     for (const auto& c : cases) {
         int32_t v = 0;
-        EXPECT_EQ(ReadFreeNumber(c.Text, v), c.Read) << c.Text;
+        TextReader r{std::string(c.Text)};
+        EXPECT_EQ(r.ReadNumber(v), c.Read) << c.Text;
         if (c.Read) {
             EXPECT_EQ(v, c.Value) << c.Text;
         }
@@ -84,12 +83,12 @@ TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
     EXPECT_EQ(Session.DropPath, ".\\");
 
     for (const char* irq : {"16", "-1"}) {
-        ResetDoorState();
+        ResetProgramState();
         EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", irq}); }), 0) << irq;
         EXPECT_EQ(Session.UserName, "Jane Caller") << "the drop file was read first";
         EXPECT_EQ(Text(1, 1, 34), "\xfe ERROR: Invalid Nonstandard IRQ! ");
     }
-    ResetDoorState();
+    ResetProgramState();
     DoorStartUp({"door.cfg", "x"}); // a letter counts as 0
     EXPECT_EQ(Session.NonstandardIrq, 0);
 }
@@ -106,7 +105,7 @@ TEST_F(StartUpTest, ControlBytesInANameBecomeBlanks) {
     DoorStartUp({"door.cfg"});
     EXPECT_EQ(Session.UserName, clean);
 
-    ResetDoorState();
+    ResetProgramState();
     keys.Type(name + "\r");
     DoorStartUp({"door.cfg", "/L"});
     EXPECT_EQ(Session.UserName, clean);
@@ -138,7 +137,7 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     EXPECT_EQ(Session.Node, 1);
     EXPECT_EQ(Session.DropPath, "node1\\");
 
-    ResetDoorState();
+    ResetProgramState();
     ::setenv("PIPSTACK_DROP", "node2/", 1);
     DoorStartUp({"door.cfg"});
     EXPECT_EQ(Session.UserName, "Bob Two");
@@ -147,13 +146,13 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     // A file is read whatever its name; the parameter wins over the
     // environment.
     std::ofstream("node1/visit.drop", std::ios::binary) << DoorSysFor("Cy Three", 3);
-    ResetDoorState();
+    ResetProgramState();
     DoorStartUp({"door.cfg", "0", "node1/visit.drop"});
     ::unsetenv("PIPSTACK_DROP");
     EXPECT_EQ(Session.UserName, "Cy Three");
 
     // A named file that is missing is reported under the type's name.
-    ResetDoorState();
+    ResetProgramState();
     EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}); }), 0);
     EXPECT_NE(Screen().find("NODE2/\\DOOR.SYS not found!"), std::string::npos) << Screen();
 }
@@ -166,7 +165,7 @@ TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {
     EXPECT_EQ(Session.UserName, "Dee Four");
 
     // A name of no known drop file leaves the type empty: invalid.
-    ResetDoorState();
+    ResetProgramState();
     std::ofstream("n7/other.txt", std::ios::binary) << DoorSysFor("Dee Four", 7);
     EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "n7/other.txt"}); }), 0);
     EXPECT_NE(Screen().find("invalid BBS type ''!"), std::string::npos) << Screen();

@@ -1,45 +1,15 @@
-// The sysop's visit log: how each visit ended, one line per visit.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// How the visit ended, as the door notes it for the sysop's visit log.
 
 #include <gtest/gtest.h>
 
 #include "door/com.h"
 #include "door/door.h"
 #include "door/visit_log.h"
-#include "platform/clock.h"
+#include "flow/flow.h"
 #include "platform/keyboard.h"
 #include "support/fakes.h"
-#include "util/other_node_lock.h"
 
 namespace {
-
-std::string ReadLog() {
-    std::ifstream f("data/Visits.Log", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-TEST(VisitLogLineTest, FieldsAreTabSeparatedAndTheNameCannotActOnATerminal) {
-    platform::DateTime t{2026, 12, 3, 9, 5, 7, 0};
-    struct Case {
-        int Node;
-        const char* Name;
-        const char* How;
-        const char* Line;
-    };
-    const Case cases[] = {
-        {3, "Ann One", "carrier", "2026-12-03 09:05:07\t3\tAnn One\tcarrier\n"},
-        {-1, "Ann One", "quit", "2026-12-03 09:05:07\t-\tAnn One\tquit\n"},
-        {0, "Ann\tOne\x1b[2J\n", "F9", "2026-12-03 09:05:07\t-\tAnn One [2J \tF9\n"},
-        {12, "J\x81rgen \xfe", "error 101",
-         "2026-12-03 09:05:07\t12\tJ\xc3\xbcrgen \xe2\x96\xa0\terror 101\n"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(VisitLogLine(t, c.Node, c.Name, c.How), c.Line) << c.Name;
-}
 
 class VisitLogTest : public fake::DoorTest {};
 
@@ -54,46 +24,26 @@ TEST_F(VisitLogTest, EachEndIsNamedAndTheFirstNoteHolds) {
     NoteVisitEnd("F9");
     EXPECT_EQ(VisitEnd(0), "carrier");
 
-    ResetDoorState();
+    ResetProgramState();
     StartLocal();
     keys.Type(std::string("\0\x43", 2)); // F9
     EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
     EXPECT_EQ(VisitEnd(0), "F9");
 
-    ResetDoorState();
+    ResetProgramState();
     StartLocal();
     Session.MinutesLeft = 0;
     EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
     EXPECT_EQ(VisitEnd(0), "time");
 
-    ResetDoorState();
+    ResetProgramState();
     StartLocal();
     EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0); // nothing typed for 3 minutes
     EXPECT_EQ(VisitEnd(0), "inactivity");
 
-    ResetDoorState();
+    ResetProgramState();
     EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"missing.cfg"}); }), 0);
     EXPECT_EQ(VisitEnd(0), "start-up");
-}
-
-TEST_F(VisitLogTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDirectoryIs) {
-    StartLocal("Ann One");
-    WriteVisitLog(0);
-    EXPECT_FALSE(std::filesystem::exists("data")) << "a start-up failure makes nothing";
-
-    std::filesystem::create_directory("data");
-    Session.Node = 2;
-    WriteVisitLog(0);
-    // Another node holds the lock: the log waits for it as the data files do.
-    locktest::OtherNodeLock other;
-    ASSERT_TRUE(other.Held());
-    NoteVisitEnd("carrier");
-    uint64_t before = platform::TheClock().Millis();
-    WriteVisitLog(0);
-    EXPECT_GE(platform::TheClock().Millis() - before, 5000u);
-    EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\n"
-                         "2026-12-13 12:00:00\t2\tAnn One\tcarrier\n");
-    EXPECT_FALSE(std::filesystem::exists("data/busy.$$$")) << "the lock is released";
 }
 
 } // namespace

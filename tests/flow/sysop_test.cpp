@@ -112,7 +112,7 @@ struct InfoCase {
 TEST_F(DoorInfoTest, ThreeLinesOnTheLocalScreenOnly) {
     const InfoCase cases[] = {{true, 0, "0"}, {false, 19200, "1"}};
     for (const auto& c : cases) {
-        fake::ResetAllState();
+        ResetProgramState();
         if (c.local)
             StartLocal("Local");
         else

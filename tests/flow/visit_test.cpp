@@ -93,7 +93,7 @@ TEST_F(VisitTest, QuitLeadsThroughTheClosingMenuAndLeavesTheFiles) {
     EXPECT_FALSE(fs::exists("data/busy.$$$"));
 
     // The same caller in other letters finds the same record.
-    fake::ResetAllState();
+    ResetProgramState();
     StartRemote("ANN EXAMPLE");
     keys.Type(" QQ");
     Visit();
@@ -113,7 +113,7 @@ TEST_F(VisitTest, SysopEntryFromTheSysopLevelOnAndKeysOutsideTheSetIgnored) {
         {31999, " xz5\x1bSQQ", false},
     };
     for (const auto& c : cases) {
-        fake::ResetAllState();
+        ResetProgramState();
         line.output.clear();
         StartRemote("Level Caller");
         Session.SecurityLevel = c.level;
@@ -202,7 +202,7 @@ TEST_F(VisitTest, TheMinutesLeftCarryOverToTheNextVisitOfTheDay) {
     Visit();
     EXPECT_EQ(Player.MinutesLeftToday, 17);
 
-    fake::ResetAllState();
+    ResetProgramState();
     StartLocal("Timed Caller");
     keys.Type(" QQ");
     Session.MinutesLeft = 60; // what the BBS grants

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "platform/console.h"
 #include "platform/linux.h"
 #include "platform/screen.h"
@@ -168,7 +169,7 @@ TEST_F(TerminalProcessTest, AClosedTerminalEndsTheDoor) {
 TEST(TerminalSignals, SecondSignalRestoresTheTerminalAndEnds) {
     ptytest::PtyChild c;
     ASSERT_TRUE(c.Run([] {
-        platform::InstallLinuxPlatform();
+        platform::InstallLinuxPlatform(ConsoleWrite);
         platform::TheScreen().SetCell(1, 1, 'X', 0x1F);
         platform::FlushView();
         raise(SIGTERM);
@@ -196,7 +197,7 @@ TEST_F(TerminalProcessTest, AStartUpFailureIsPlainTextOnTheNormalScreen) {
 TEST(TerminalSignals, ConsoleTextWhileShownFollowsTheRestore) {
     ptytest::PtyChild c;
     ASSERT_TRUE(c.Run([] {
-        platform::InstallLinuxPlatform();
+        platform::InstallLinuxPlatform(ConsoleWrite);
         platform::FlushView();
         platform::EchoConsole("\r\nRuntime error 5: File access denied (open data)\r\n");
         platform::RestoreLinuxPlatform();

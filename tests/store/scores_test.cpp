@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "door/door.h"
+#include "flow/flow.h"
 #include "store/store_fixture.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fake::ResetAllState();
+        ResetProgramState();
         StartRemote("Bob");
         std::filesystem::remove(kPlayers);
         AddPlayers({{"Ann", 1500}, {"Bob", 3000}});

@@ -12,6 +12,7 @@
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "platform/state.h"
 #include "store/store.h"
 #include "util/lock.h"
 
@@ -32,15 +33,7 @@ platform::DateTime FakeClock::Now() {
     time_t t = static_cast<time_t>(base_ + static_cast<int64_t>(ms_ / 1000));
     struct tm tm;
     gmtime_r(&t, &tm);
-    platform::DateTime d;
-    d.Year = tm.tm_year + 1900;
-    d.Month = tm.tm_mon + 1;
-    d.Day = tm.tm_mday;
-    d.Hour = tm.tm_hour;
-    d.Minute = tm.tm_min;
-    d.Second = tm.tm_sec;
-    d.Hundredth = static_cast<int>((ms_ % 1000) / 10);
-    return d;
+    return platform::ToDateTime(tm, static_cast<int>((ms_ % 1000) / 10));
 }
 
 void FakeClock::Delay(uint32_t ms) {
@@ -131,12 +124,23 @@ std::optional<uint64_t> FakeLine::NextAt() const {
     return in_.front().At;
 }
 
-void ResetAllState() {
-    ResetDoorState();
-    ResetFlowState();
-    ResetStoreState();
-    ResetGameState();
-    ResetUtilState();
+void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& line) {
+    clock.SetNow(2026, 12, 13, 12, 0, 0);
+    clock.Sources = {[&keys] { return keys.NextAt(); }, [&line] { return line.NextAt(); }};
+    platform::SetClock(&clock);
+    platform::SetKeyboard(&keys);
+    platform::SetView(nullptr);
+    platform::SetConsoleEcho(nullptr);
+    ResetProgramState();
+    InstallHooks();
+}
+
+void ConnectRemote(FakeLine& line, int32_t rate) {
+    Session.BaudRate = rate;
+    Session.ComPort = 1;
+    ComAttachDevice(&line);
+    ComOpen(1);
+    ComSetParams(rate, 8, 0, 1);
 }
 
 void DoorTest::SetUp() {
@@ -146,14 +150,7 @@ void DoorTest::SetUp() {
     ASSERT_NE(made, nullptr);
     dir = made;
     std::filesystem::current_path(dir);
-    clock.SetNow(2026, 12, 13, 12, 0, 0);
-    clock.Sources = {[this] { return keys.NextAt(); }, [this] { return line.NextAt(); }};
-    platform::SetClock(&clock);
-    platform::SetKeyboard(&keys);
-    platform::SetView(nullptr);
-    platform::SetConsoleEcho(nullptr);
-    ResetAllState();
-    InstallHooks();
+    InstallFakePlatform(clock, keys, line);
 }
 
 void DoorTest::TearDown() {
@@ -163,36 +160,18 @@ void DoorTest::TearDown() {
     platform::SetKeyboard(nullptr);
 }
 
-namespace {
-void PrepareScreen() {
-    platform::DateTime t = platform::TheClock().Now();
-    Session.StartHour = static_cast<uint16_t>(t.Hour);
-    Session.StartMinute = static_cast<uint16_t>(t.Minute);
-    Session.StartSecond = static_cast<uint16_t>(t.Second);
-    auto& scr = platform::TheScreen();
-    scr.SetWindow(1, 25);
-    scr.ClearWindow(7);
-    scr.SetWindow(1, 23);
-    DrawStatusLine(true);
-}
-} // namespace
-
 void DoorTest::StartLocal(const std::string& name) {
     Session.UserName = name;
     Session.LocalLogon = true;
     Session.SysopConsole = true;
-    PrepareScreen();
+    DoorPrepareScreen();
 }
 
 void DoorTest::StartRemote(const std::string& name, int32_t rate) {
     Session.UserName = name;
-    Session.BaudRate = rate;
-    Session.ComPort = 1;
     Session.SysopConsole = true;
-    ComAttachDevice(&line);
-    ComOpen(1);
-    ComSetParams(rate, 8, 0, 1);
-    PrepareScreen();
+    ConnectRemote(line, rate);
+    DoorPrepareScreen();
 }
 
 int DoorTest::RunUntilEnd(const std::function<void()>& fn) {
@@ -206,6 +185,13 @@ int DoorTest::RunUntilEnd(const std::function<void()>& fn) {
 
 std::string DoorTest::Row(int row) const {
     return Text(1, row, 80);
+}
+
+std::string DoorTest::Rows(int first, int last) const {
+    std::string s;
+    for (int r = first; r <= last; ++r)
+        s += Row(r) + "\n";
+    return s;
 }
 
 std::string DoorTest::Text(int col, int row, int len) const {

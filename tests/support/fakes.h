@@ -87,8 +87,12 @@ class FakeLine : public platform::LineDevice {
     std::deque<TimedByte> in_;
 };
 
-// Resets every subsystem's program-wide state.
-void ResetAllState();
+// Installs the fakes as the platform, with no view and no console echo;
+// the clock at 2026-12-13 12:00:00 and every subsystem's state reset
+// (each test, each fuzz input).
+void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& line);
+// Makes the caller remote on the fake line at the rate given (COM1).
+void ConnectRemote(FakeLine& line, int32_t rate);
 
 // Runs each test in its own temporary directory with fresh state, a fake
 // clock at 2026-12-13 12:00:00, a scripted keyboard and a fake line
@@ -108,6 +112,7 @@ class DoorTest : public ::testing::Test {
 
     // Local screen readers (1-based).
     std::string Row(int row) const;                    // 80 characters
+    std::string Rows(int first, int last) const;       // each row and "\n"
     std::string Text(int col, int row, int len) const; // part of a row
     uint8_t Attr(int col, int row) const;
 

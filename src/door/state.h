@@ -1,0 +1,77 @@
+// The door layer's program-wide state in one struct, so that a reset is
+// one assignment (ResetDoorState). The names the code uses (Session, Com,
+// ChatActive, StatusHelpShown, MultitaskerKind) are references to its
+// members. Only the door's own files include this header.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/com.h"
+#include "door/door.h"
+#include "platform/screen.h"
+
+namespace platform {
+class LineDevice;
+}
+
+// What a UTF-8 terminal sends, back to code page 437. A character may
+// come split over two reads, so the decoder keeps what it has of one.
+struct Utf8Decoder {
+    char32_t Code = 0;
+    char32_t Least = 0; // the smallest code its length may carry
+    int Need = 0;       // continuation bytes still to come
+
+    void Put(uint8_t b);
+    void Start(char32_t bits, int need, char32_t least);
+    void StoreCharacter();
+};
+
+// The device under the caller's line and the caller's character set.
+struct ComLineState {
+    platform::LineDevice* Device = nullptr;
+    bool Gone = false; // the line hung up or failed: nothing more comes
+    CallerCharset Charset = CallerCharset::Cp437;
+    Utf8Decoder Decoder;
+};
+
+// Where the local ANSI interpreter stands: in plain text, after an ESC,
+// after "ESC [", or among the parameters of a sequence.
+enum class AnsiState : uint8_t { Text, Escape, CsiFirst, CsiParams };
+
+// The local screen's output: the attribute in force, the interpreter's
+// state and the sequence collected so far, the saved cursor place, and
+// the cursor shape to show again.
+struct LocalOutputState {
+    uint8_t Attr = 7;
+    AnsiState State = AnsiState::Text;
+    std::string Escape;
+    int SavedRow = 1, SavedCol = 1;
+    bool ShapeKnown = false;
+    uint16_t Shape = 0;
+};
+
+struct DoorGlobals {
+    DoorSession Session;
+    ComDriverState Com;
+    ComLineState Line;
+    LocalOutputState Output;
+    int16_t MultitaskerKind = 0;
+    // The exit procedure has run.
+    bool ExitDone = false;
+    bool StatusHelpShown = false;
+    bool ChatActive = false;
+    // Seconds of the day of the last status-line tick in line-mode chat.
+    int32_t ChatMark = 0;
+    // How the visit is ending, as first noted (empty: not yet).
+    std::string VisitEnd;
+    // The whole local screen as it was when the chat began, and up to
+    // four rows of cells for scrolling a half of the split screen.
+    std::array<uint8_t, platform::ScreenBytes> ChatScreen{};
+    std::array<uint8_t, 4 * platform::ScreenCols * 2> ChatScratch{};
+    // The whole local screen as it was when the shell was asked for (kept
+    // apart from chat's copy so the shell can be run from within a chat).
+    std::array<uint8_t, platform::ScreenBytes> ShellScreen{};
+};
+
+extern DoorGlobals DoorState;

@@ -1,0 +1,19 @@
+// The sysop's visit log, data/Visits.Log: one line per visit telling who
+// called on which node and how the visit ended (door/visit_log.h).
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+extern const char* const VisitLogName; // "data\Visits.Log"
+
+// The log line: the time, the node ("-" when unknown), the caller's name
+// (control bytes as blanks, code page 437 as UTF-8) and how the visit
+// ended, separated by tabs, with a line end.
+std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
+                         std::string_view how);
+// Appends the visit's line under the data directory's lock. Nothing is
+// written when the data directory does not exist (a start-up failure
+// before the door made it); a failure to write is ignored.
+void WriteVisitLog(int exitCode);
