@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/dates.h"
@@ -179,7 +180,7 @@ void ClosingMenu() {
 }
 
 void ClosingScreen() {
-    const std::string rule(1, '\xc4');
+    const std::string rule(1, cp437::Horizontal);
     BlankLines(2);
     DoorSetColor(8, 0);
     PrintLnRepeated(rule, 54);

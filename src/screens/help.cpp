@@ -2,6 +2,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "util/helpers.h"
 
@@ -10,9 +11,9 @@ void HelpHeading() {
     ResetScreen();
     DoorSetColor(3, 0);
     NewLine();
-    DoorPrintLn(std::string(25, ' ') + "\xfe Pipstack Help \xfe");
+    DoorPrintLn(std::string(25, ' ') + cp437::Pip + std::string(" Pipstack Help ") + cp437::Pip);
     DoorSetColor(15, 0);
-    DoorPrintLn(std::string(27, ' ') + std::string(13, '\xc4'));
+    DoorPrintLn(std::string(27, ' ') + std::string(13, cp437::Horizontal));
     NewLine();
     DoorSetColor(3, 0);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -21,9 +22,9 @@ struct MenuEntry {
 };
 
 Cells EntryLine(const MenuEntry& e) {
-    if (e.Label == nullptr) return Coloured(" " + std::string(21, '\xc4') + " ", 0, 1);
+    if (e.Label == nullptr) return Coloured(" " + std::string(21, cp437::Horizontal) + " ", 0, 1);
     Cells c = Coloured(std::string("   ") + e.Key + " ", 15, 1);
-    c += Coloured(std::string("\xc4 ") + e.Label, 0, 1);
+    c += Coloured(std::string(1, cp437::Horizontal) + " " + e.Label, 0, 1);
     return c;
 }
 
@@ -142,12 +143,14 @@ void BigWord(TitleCanvas& canvas, int col, int row, std::string_view word) {
 // right side.
 void Die(TitleCanvas& canvas, int col, int row, int pips) {
     const uint8_t face = Colour(11, 3), pip = Colour(0, 3), shadow = Colour(8, 1);
-    canvas.Write(col, row, "\xda" + std::string(9, '\xc4') + "\xbf", face);
+    using namespace cp437;
+    const std::string rule(9, Horizontal), inside(9, ' ');
+    canvas.Write(col, row, TopLeft + rule + TopRight, face);
     for (int r = 1; r <= 3; ++r)
-        canvas.Write(col, row + r, "\xb3" + std::string(9, ' ') + "\xb3", face);
-    canvas.Write(col, row + 4, "\xc0" + std::string(9, '\xc4') + "\xd9", face);
+        canvas.Write(col, row + r, Vertical + inside + Vertical, face);
+    canvas.Write(col, row + 4, BottomLeft + rule + BottomRight, face);
     for (int r = 1; r <= 4; ++r)
-        canvas.Put(col + 11, row + r, 0xDB, shadow);
+        canvas.Put(col + 11, row + r, static_cast<uint8_t>(FullBlock), shadow);
     if (pips == 2) {
         canvas.Put(col + 2, row + 1, 0xFE, pip);
         canvas.Put(col + 8, row + 3, 0xFE, pip);
