@@ -251,8 +251,8 @@ int WriteOpened(const std::string& name, int flags, uint64_t offset, const void*
 }
 } // namespace
 
-int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n, bool create) {
-    return WriteOpened(name, create ? O_CREAT : 0, offset, buf, n);
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n) {
+    return WriteOpened(name, 0, offset, buf, n);
 }
 
 int WriteWhole(const std::string& name, const void* buf, std::size_t n) {

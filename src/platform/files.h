@@ -60,9 +60,8 @@ class OpenedFile {
 int ReadExact(const std::string& name, uint64_t offset, void* buf, std::size_t n);
 // Reads up to n bytes at offset; got tells how many.
 int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n, std::size_t& got);
-// Writes n bytes at offset of an existing file (create: make it when missing).
-int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n,
-            bool create = false);
+// Writes n bytes at offset of an existing file.
+int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n);
 // Creates (or truncates) the file with the given content.
 int WriteWhole(const std::string& name, const void* buf, std::size_t n);
 // Appends the bytes at the end of the file (made when missing).
