@@ -125,6 +125,20 @@ TEST_F(FaultProcessTest, StartOverADamagedFileKeepsEveryPlayerAndGrantsNoSysopMe
     }
 }
 
+// The store tells of a new month through a hook the program's start-up
+// installs; the real program shows it.
+TEST_F(FaultProcessTest, ANewMonthShowsTheRolloverNoticeThroughTheStartUpsHook) {
+    Installation();
+    WriteFile(kFame, golden::NewHallOfFame(ThisMonth() == "Dec" ? "Nov" : "Dec"));
+
+    fake::ProcessResult r = Visit(" QQQ");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Output.find("Please Hold. Monthly Rollover..."), std::string::npos)
+        << r.Output.substr(0, 600);
+    EXPECT_NE(r.Output.find("Quit to BBS"), std::string::npos) << "the visit went through";
+    EXPECT_FALSE(LockThere());
+}
+
 TEST_F(FaultProcessTest, ANodeKilledInTheHighScoreRewriteLeavesADirectoryTheNextStartUses) {
     Installation();
     const Bytes table = FileBytes(kHigh);
