@@ -10,7 +10,6 @@
 #include "door/door.h"
 #include "door/key_wait.h"
 #include "door/state.h"
-#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -42,10 +41,15 @@ bool CallerByteWaiting() {
     return Session.BaudRate != 0 && ComByteReady();
 }
 
-// Sleeps until either side may have typed something (at most a second).
-void WaitForEitherSide() {
+// Sleeps until either side may have typed something, or ms have passed
+// (ms < 0: no time limit). A remote caller who hangs up ends the program
+// as in any key wait, at once.
+void WaitForEitherSide(int ms) {
     EndOnStopRequest();
-    WaitForInput(1000);
+    WatchCarrier();
+    WaitForInput(ms);
+    EndOnStopRequest();
+    WatchCarrier();
 }
 
 // Characters of columns 1 to 79 of a screen row.
@@ -156,12 +160,13 @@ void SplitScreenChat() {
             if (k == kEsc) return;
             TypeInHalf(sysop, k);
         } else if (CallerByteWaiting()) {
-            uint8_t k = DoorReadKey();
-            if (k == kFormFeed) continue;
+            int k = CallerKey();
+            if (k < 0 || k == kFormFeed) continue;
             takeOver(Side::Caller, caller);
-            TypeInHalf(caller, k); // the caller's ESC is only shown
+            TypeInHalf(caller, static_cast<uint8_t>(k)); // the caller's ESC is only shown
         } else {
-            WaitForEitherSide();
+            // Nothing is due in this chat but the two sides' keys.
+            WaitForEitherSide(-1);
         }
     }
 }
@@ -210,10 +215,7 @@ void LineModeChat() {
     DoorPrintLn("Chat mode entered..........");
     DoorPrintLn("");
     for (;;) {
-        if (Session.BaudRate != 0 && !ComCarrier()) {
-            NoteVisitEnd("carrier");
-            EndProgram(0);
-        }
+        WatchCarrier();
         if (SecondsSince(DoorState.ChatMark) > 60) {
             DrawStatusLine(StatusRows::Keep);
             DoorState.ChatMark = SecondsOfDay();
@@ -225,9 +227,10 @@ void LineModeChat() {
         }
         if (CallerByteWaiting()) {
             typed = true;
-            LineChatKey(static_cast<uint8_t>(ComReadByte()), Side::Caller);
+            if (int k = TakeCallerKey(); k >= 0) LineChatKey(static_cast<uint8_t>(k), Side::Caller);
         }
-        if (!typed) WaitForEitherSide();
+        // The status line's next minute is all that is due.
+        if (!typed) WaitForEitherSide(MsUntilSecondsSince(DoorState.ChatMark, 61));
     }
     DoorPrintLn("");
     DoorPrintLn("Chat mode ended..........");

@@ -225,6 +225,11 @@ int ComWaitFd() {
     return Line().Device->Fd();
 }
 
+int ComCarrierWatchMs() {
+    if (!Com.PortOpen || !Line().Device || Line().Gone) return -1;
+    return Line().Device->CarrierWatchMs();
+}
+
 bool ComByteReady() {
     if (Com.RxHead == Com.RxTail) ComPoll();
     return Com.RxHead != Com.RxTail;
@@ -236,6 +241,12 @@ uint16_t ComReadByte() {
     uint8_t b = Com.RxRing[Com.RxHead];
     Com.RxHead = static_cast<uint16_t>((Com.RxHead + 1) % 1024);
     return b;
+}
+
+int ComPeekByte() {
+    if (Com.RxHead == Com.RxTail) ComPoll();
+    if (Com.RxHead == Com.RxTail) return -1;
+    return Com.RxRing[Com.RxHead];
 }
 
 bool ComCarrier() {

@@ -41,6 +41,8 @@ void ComSetParams(int32_t rate, int dataBits, int parity, int stopBits);
 void ComSetFifo(uint16_t level);
 bool ComByteReady();
 uint16_t ComReadByte();
+// The next byte of the ring without taking it; -1 when the ring is empty.
+int ComPeekByte();
 bool ComCarrier();
 void ComSendByte(uint8_t b);
 // Sends a whole text with the same flow control and give-up as ComSendByte
@@ -53,6 +55,9 @@ void ComPoll();
 // Descriptor to wait on for the caller's bytes, or -1 (no line, or the
 // line is gone: a hung-up line is not waited on).
 int ComWaitFd();
+// How often a wait has to look at carrier (ComCarrier): -1 when a hang-up
+// wakes a wait on ComWaitFd by itself, else the interval in ms.
+int ComCarrierWatchMs();
 
 // The caller's character set. Code page 437 goes out as it is. For a
 // terminal that speaks UTF-8, every byte of 128 and above the door sends

@@ -16,11 +16,19 @@
 #include "platform/screen.h"
 
 namespace {
-// The longest the idle pass blocks, so idle minutes and the time limit
-// are still checked.
-constexpr int kIdleWaitMs = 1000;
 // The longest DoorDelay sleeps between two looks at the carrier.
 constexpr uint32_t kDelaySliceMs = 250;
+// A wait for a moment of the time of day ends this much after the second
+// it falls in begins, so that the clock read after it shows that second.
+constexpr int kDueSlackMs = 50;
+// The longest wait computed for a moment of the time of day; a later one
+// is computed again on waking.
+constexpr int32_t kLongestDueSeconds = 3600;
+// How long the next byte of a key's escape sequence may take: a terminal
+// sends the sequence in one piece, so a byte that comes later was typed
+// on its own.
+constexpr int kSequenceGapMs = 50;
+constexpr uint8_t kEsc = 27;
 
 // Whether a limit's message stays a second on the screens before the end.
 enum class MessageStay { Second, None };
@@ -35,6 +43,24 @@ enum class MessageStay { Second, None };
     EndProgram(0);
 }
 
+int32_t OfDay(const platform::DateTime& t) {
+    return t.Hour * 3600 + t.Minute * 60 + t.Second;
+}
+
+int32_t Elapsed(int32_t then, int32_t now) {
+    int32_t d = now - then;
+    if (now < then) d += 86400;
+    return d;
+}
+
+int32_t StartOfVisit() {
+    return Session.StartHour * 3600 + Session.StartMinute * 60 + Session.StartSecond;
+}
+
+// The idle pass sleeps until the next thing it has to do: the next idle
+// minute (which also redraws the status line's minutes) or the end of the
+// caller's time, whichever comes first; a key, the caller's byte, a
+// hang-up or a termination signal wakes it sooner.
 void IdlePass(int32_t& idleMark, int& idleMinutes) {
     EndOnStopRequest();
     if (SecondsSince(idleMark) > 60) {
@@ -45,19 +71,77 @@ void IdlePass(int32_t& idleMark, int& idleMinutes) {
     }
     if (TimeLeft() < 1) LimitEnd("Sorry, your time has expired!", MessageStay::Second, "time");
     if (MultitaskerKind != 0) ReleaseTimeSlice();
-    WaitForInput(kIdleWaitMs);
+    int nextIdleMinute = MsUntilSecondsSince(idleMark, 61);
+    int timeUp = MsUntilSecondsSince(StartOfVisit(), int32_t{Session.MinutesLeft} * 60);
+    WaitForInput(std::min(nextIdleMinute, timeUp));
 }
 
-[[noreturn]] void CarrierLost() {
-    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", MessageStay::None, "carrier");
+// Blocks until the caller's line may have a byte, the caller hangs up, or
+// ms have passed.
+void WaitForCaller(int ms) {
+    int watch = ComCarrierWatchMs();
+    if (watch >= 0 && (ms < 0 || watch < ms)) ms = watch;
+    int fd = ComWaitFd();
+    platform::TheClock().WaitReadable({&fd, 1}, ms);
+}
+
+// Waits up to ms for a byte from the caller in the ring, watching carrier;
+// true when one is there.
+bool CallerByteWithin(int ms) {
+    auto& clock = platform::TheClock();
+    const uint64_t end = clock.Millis() + static_cast<uint64_t>(ms);
+    for (;;) {
+        if (!ComCarrier()) CarrierLost();
+        if (ComByteReady()) return true;
+        uint64_t now = clock.Millis();
+        if (now >= end) return false;
+        WaitForCaller(static_cast<int>(end - now));
+    }
+}
+
+bool IsParameter(int b) {
+    return b >= 0x30 && b <= 0x3F;
+}
+bool IsIntermediate(int b) {
+    return b >= 0x20 && b <= 0x2F;
+}
+bool IsFinal(int b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+// Takes the rest of an escape sequence whose ESC and introducer are taken:
+// parameters, intermediates (after ESC [ only) and the final byte. A byte
+// that cannot belong to it breaks it off and stays for the next key; a
+// byte that does not come in time ends it.
+void TakeSequenceRest(bool csi) {
+    // The Linux console's F1 to F5 are ESC [ [ and a letter.
+    if (csi && CallerByteWithin(kSequenceGapMs) && ComPeekByte() == '[') {
+        ComReadByte();
+        if (CallerByteWithin(kSequenceGapMs) && IsFinal(ComPeekByte())) ComReadByte();
+        return;
+    }
+    while (CallerByteWithin(kSequenceGapMs)) {
+        int b = ComPeekByte();
+        if (IsFinal(b)) {
+            ComReadByte();
+            return;
+        }
+        if (!IsParameter(b) && !(csi && IsIntermediate(b))) return;
+        ComReadByte();
+    }
 }
 } // namespace
 
 int32_t SecondsSince(int32_t then) {
-    int32_t now = SecondsOfDay();
-    int32_t d = now - then;
-    if (now < then) d += 86400;
-    return d;
+    return Elapsed(then, SecondsOfDay());
+}
+
+int MsUntilSecondsSince(int32_t then, int32_t seconds) {
+    platform::DateTime t = platform::TheClock().Now();
+    int32_t left = seconds - Elapsed(then, OfDay(t));
+    if (left <= 0) return 0;
+    left = std::min(left, kLongestDueSeconds);
+    return static_cast<int>(left * 1000 - t.Hundredth * 10 + kDueSlackMs);
 }
 
 bool LocalKeyWaiting() {
@@ -72,21 +156,47 @@ void EndOnStopRequest() {
     }
 }
 
+void CarrierLost() {
+    LimitEnd("Loss of Carrier Detected!  Returning to BBS!", MessageStay::None, "carrier");
+}
+
+void WatchCarrier() {
+    if (Session.BaudRate != 0 && !ComCarrier()) CarrierLost();
+}
+
 void WaitForInput(int ms) {
     platform::FlushView();
+    bool remote = Session.BaudRate != 0;
+    int watch = remote ? ComCarrierWatchMs() : -1;
+    if (watch >= 0 && (ms < 0 || watch < ms)) ms = watch;
     std::array<int, 2> fds = {platform::TheKeyboard().Present() ? platform::TheKeyboard().Fd() : -1,
-                              Session.BaudRate != 0 ? ComWaitFd() : -1};
+                              remote ? ComWaitFd() : -1};
     platform::TheClock().WaitReadable(fds, ms);
 }
 
+int TakeCallerKey() {
+    int b = ComReadByte();
+    if (b != kEsc) return b;
+    if (!CallerByteWithin(kSequenceGapMs)) return kEsc;
+    int intro = ComPeekByte();
+    if (intro != '[' && intro != 'O') return kEsc; // the byte after it is a key of its own
+    ComReadByte();
+    TakeSequenceRest(intro == '[');
+    return -1;
+}
+
+int CallerKey() {
+    DrawStatusLine(StatusRows::Keep);
+    if (!ComCarrier()) CarrierLost();
+    return TakeCallerKey();
+}
+
 int32_t SecondsOfDay() {
-    platform::DateTime t = platform::TheClock().Now();
-    return t.Hour * 3600 + t.Minute * 60 + t.Second;
+    return OfDay(platform::TheClock().Now());
 }
 
 int16_t TimeUsed() {
-    int32_t start = Session.StartHour * 3600 + Session.StartMinute * 60 + Session.StartSecond;
-    return static_cast<int16_t>(SecondsSince(start) / 60);
+    return static_cast<int16_t>(SecondsSince(StartOfVisit()) / 60);
 }
 
 int16_t TimeLeft() {
@@ -127,30 +237,35 @@ uint8_t DoorReadKey() {
             if (k != 0) return k;
             continue;
         }
-        return static_cast<uint8_t>(ComReadByte());
+        // A key's escape sequence gives no key: the wait starts afresh.
+        int k = TakeCallerKey();
+        if (k >= 0) return static_cast<uint8_t>(k);
     }
 }
 
 namespace {
 // Waits for the caller's next byte while a budget of PC timer ticks lasts,
-// spending from it; -1 when it ran out.
+// spending from it; -1 when it ran out. Sleeps until the tick that uses
+// the budget up, unless a byte or a hang-up comes first.
 int WaitRemoteByteWithin(int32_t& remaining) {
-    uint16_t last = platform::TickCount();
+    auto& clock = platform::TheClock();
+    // The ticks as TickCount counts them, without its 16-bit wrap.
+    auto ticks = [&clock] { return clock.Millis() * 182 / 10000; };
+    uint64_t last = ticks();
     for (;;) {
         if (!ComCarrier()) {
             NoteVisitEnd("carrier");
             EndProgram(0);
         }
         if (ComByteReady()) return ComReadByte();
-        uint16_t now = platform::TickCount();
-        if (now != last) {
-            remaining -= static_cast<uint16_t>(now - last);
-            last = now;
-            if (remaining <= 0) return -1;
-        }
+        uint64_t now = ticks();
+        remaining -= static_cast<int32_t>(now - last);
+        last = now;
+        if (remaining <= 0) return -1;
+        uint64_t dueMs = ((now + static_cast<uint64_t>(remaining)) * 10000 + 181) / 182;
+        uint64_t nowMs = clock.Millis();
         platform::FlushView();
-        int fd = ComWaitFd();
-        platform::TheClock().WaitReadable({&fd, 1}, 10);
+        WaitForCaller(dueMs > nowMs ? static_cast<int>(dueMs - nowMs) : 0);
     }
 }
 } // namespace

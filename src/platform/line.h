@@ -21,6 +21,9 @@ class LineDevice {
     virtual void WaitWritable(int ms) { TheClock().Delay(static_cast<uint32_t>(ms)); }
     // Carrier detect: the caller is still connected.
     virtual bool Carrier() = 0;
+    // How often a wait has to look at Carrier: -1 when a hang-up wakes a
+    // wait on Fd() by itself (a poll event), else the interval in ms.
+    virtual int CarrierWatchMs() { return -1; }
     // Clear to send (hardware flow control); true where there is none.
     virtual bool ClearToSend() { return true; }
     // True when the device itself stops output at the caller's XOFF and

@@ -34,6 +34,11 @@ class SerialLine : public LineDevice {
     int Write(const uint8_t* buf, std::size_t n) override;
     void WaitWritable(int ms) override;
     bool Carrier() override;
+    // Carrier detect on a device with modem lines is a line the kernel
+    // only reports when asked (the door keeps CLOCAL, so a drop is no
+    // hang-up of the descriptor): a wait looks at it once a second. A
+    // pseudo-terminal's hang-up wakes the wait itself.
+    int CarrierWatchMs() override { return modemLines_ ? 1000 : -1; }
     bool ClearToSend() override;
     void SetRate(int32_t rate) override;
     int Fd() override { return gone_ ? -1 : fd_; }

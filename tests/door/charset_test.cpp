@@ -259,6 +259,8 @@ class ProbeTest : public DoorTest {
     bool Probe(ProbedTerminal& t, int32_t rate = 38400) {
         StartRemote("R", rate);
         ComAttachDevice(&t);
+        // What the terminal answers wakes the door's wait.
+        clock.Sources = {[this] { return keys.NextAt(); }, [&t] { return t.NextAt(); }};
         start_ = clock.Millis();
         return DetectUtf8Terminal();
     }

@@ -4,6 +4,7 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
@@ -213,28 +214,49 @@ TEST_F(ChatTest, LineModeWithoutAnsi) {
     EXPECT_EQ(clock.DelayedMs, 1000u);
 }
 
-// A line whose carrier drops at a given moment.
-class DroppingLine : public fake::FakeLine {
-  public:
-    DroppingLine(fake::FakeClock& clock, uint64_t dropAt)
-        : FakeLine(clock), clock_(clock), dropAt_(dropAt) {}
-    bool Carrier() override { return clock_.Millis() < dropAt_; }
-
-  private:
-    fake::FakeClock& clock_;
-    uint64_t dropAt_;
+// A caller who hangs up during a chat ends the visit as on any loss of
+// carrier, within a second, in both modes, also while the sysop types
+// nothing: where the hang-up wakes the wait (a socket, a pipe, a
+// pseudo-terminal) at once, on a serial port at its next look at the
+// carrier-detect line.
+struct HangUpCase {
+    bool ansi;
+    int carrierWatchMs;
 };
 
-TEST_F(ChatTest, CarrierLostInLineModeEndsTheProgramWithoutAMessage) {
+class ChatHangUpTest : public ChatTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(ChatHangUpTest, EndsTheVisitWithinASecond) {
+    const HangUpCase c = GetParam();
+    line.carrierWatchMs = c.carrierWatchMs;
     StartRemote();
-    DroppingLine dropping(clock, 5000);
-    ComAttachDevice(&dropping);
-    Session.AnsiEnabled = false;
-    sysop.Type("x\x1b", 10000); // too late: the program has ended
+    Session.AnsiEnabled = c.ansi;
+    // Both sides type a little; the line mode's probe gets no answer.
+    sysop.Type("hi", 4000);
+    line.Send("yo", 5000);
+    uint64_t hangUp = clock.Millis() + 10000;
+    line.hangUpAt = hangUp;
+    sysop.Type(kEsc, 100000); // too late: the visit has ended
+    line.output.clear();
     EXPECT_EQ(RunUntilEnd(ChatMode), 0);
-    EXPECT_NE(dropping.output.find("Chat mode entered"), std::string::npos);
-    EXPECT_EQ(dropping.output.find("Carrier"), std::string::npos);
-    EXPECT_LT(clock.Millis(), 10000u);
+    EXPECT_GE(clock.Millis(), hangUp);
+    EXPECT_LE(clock.Millis() - hangUp, c.carrierWatchMs < 0 ? 0u : 1000u);
+    EXPECT_NE(line.output.find(c.ansi ? "Chat Mode" : "Chat mode entered"), std::string::npos);
+    EXPECT_NE(line.output.find("Loss of Carrier Detected!  Returning to BBS!"),
+              std::string::npos);
+    // On the local screen too (without ANSI where the cursor stood).
+    EXPECT_NE(Rows(1, 23).find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+    EXPECT_EQ(VisitEnd(0), "carrier");
+    EXPECT_EQ(sysop.Pending(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChatHangUpTest,
+                         ::testing::Values(HangUpCase{true, -1}, HangUpCase{true, 1000},
+                                           HangUpCase{false, -1}, HangUpCase{false, 1000}),
+                         [](const auto& info) {
+                             return std::string(info.param.ansi ? "SplitScreen" : "LineMode") +
+                                    (info.param.carrierWatchMs < 0 ? "_HangUpWakes"
+                                                                   : "_CarrierLooked");
+                         });
 
 } // namespace

@@ -36,7 +36,7 @@ class TimedLine : public fake::FakeLine {
         writeSizes.push_back(n);
         return FakeLine::Write(buf, n);
     }
-    bool Carrier() override { return clock_.Millis() < carrierUntil && carrier; }
+    bool Carrier() override { return clock_.Millis() < carrierUntil && FakeLine::Carrier(); }
     bool HoldsOutputAtXoff() override { return holdsXoff; }
 
     uint64_t refuseUntil = 0;
@@ -318,7 +318,8 @@ TEST_F(ComTest, NoWaitForCtsOnceTheCallerIsGone) {
 TEST_F(ComTest, HangUpAtAPromptEndsTheVisitWithinASecond) {
     StartRemote();
     ComAttachDevice(&timed);
-    timed.carrierUntil = clock.Millis() + 20000;
+    clock.Sources.push_back([this] { return timed.NextAt(); });
+    timed.hangUpAt = clock.Millis() + 20000;
     int code = RunUntilEnd([] { DoorReadKey(); });
     EXPECT_EQ(code, 0);
     EXPECT_LE(clock.Millis(), 21000u);

@@ -2,6 +2,7 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/visit_log.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 
@@ -143,16 +144,64 @@ TEST_F(InputTest, RemoteKeysAndCarrierLoss) {
     EXPECT_EQ(clock.DelayedMs, 0u);
 }
 
+// A caller who hangs up at a prompt ends the visit at once where the
+// hang-up wakes the wait (a socket, a pipe, a pseudo-terminal), within the
+// carrier interval on a serial port whose carrier-detect line is looked at.
 TEST_F(InputTest, HangUpWhileWaitingEndsWithinASecond) {
-    StartRemote();
-    uint64_t before = clock.Millis();
-    clock.Sources.push_back([this]() -> std::optional<uint64_t> {
-        if (clock.Millis() >= 30000) line.carrier = false;
-        return std::nullopt;
-    });
-    EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
-    EXPECT_LE(clock.Millis() - before, 31000u);
-    EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
+    for (int watch : {-1, 1000}) {
+        SCOPED_TRACE("carrier interval " + std::to_string(watch));
+        InstallFakePlatform(clock, keys, line);
+        line.carrier = true;
+        line.carrierWatchMs = watch;
+        StartRemote();
+        uint64_t hangUp = clock.Millis() + 30000;
+        line.hangUpAt = hangUp;
+        EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+        EXPECT_GE(clock.Millis(), hangUp);
+        EXPECT_LE(clock.Millis() - hangUp, watch < 0 ? 0u : 1000u);
+        EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
+        EXPECT_EQ(VisitEnd(0), "carrier");
+    }
+}
+
+// A door at a prompt sleeps until something is due: the next idle minute
+// (which redraws the status line) or the end of the caller's time. Before,
+// it woke every second.
+TEST_F(InputTest, AWaitingDoorWakesOnlyWhenSomethingIsDue) {
+    struct Case {
+        const char* what;
+        bool remote;
+        int16_t minutesLeft;
+        const char* message;
+        uint64_t endsAt; // ms, give or take the wake-up's slack
+        int mostWaits;
+    };
+    const Case cases[] = {
+        {"local caller, inactivity", false, 60, "Keyboard input time has expired!", 183000, 3},
+        {"remote caller, inactivity", true, 60, "Keyboard input time has expired!", 183000, 3},
+        // The caller's time ends between two idle minutes.
+        {"remote caller, time limit", true, 2, "Sorry, your time has expired!", 120000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallFakePlatform(clock, keys, line);
+        line.carrier = true;
+        line.hangUpAt.reset();
+        if (c.remote)
+            StartRemote();
+        else
+            StartLocal();
+        Session.MinutesLeft = c.minutesLeft;
+        uint64_t start = clock.Millis();
+        int waits = clock.Waits;
+        EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
+        EXPECT_TRUE(ShowsOnLastRows(c.message));
+        uint64_t took = clock.Millis() - start - clock.DelayedMs;
+        clock.DelayedMs = 0;
+        EXPECT_GE(took, c.endsAt);
+        EXPECT_LE(took, c.endsAt + 1000);
+        EXPECT_LE(clock.Waits - waits, c.mostWaits);
+    }
 }
 
 // The game's pauses last their time while the caller stays; once the

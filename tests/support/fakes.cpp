@@ -46,12 +46,18 @@ void FakeClock::Advance(uint64_t ms) {
 }
 
 void FakeClock::WaitReadable(std::span<const int>, int ms) {
-    uint64_t until = ms_ + static_cast<uint64_t>(std::max(ms, 0));
+    ++Waits;
+    std::optional<uint64_t> until;
+    if (ms >= 0) until = ms_ + static_cast<uint64_t>(ms);
     for (auto& source : Sources) {
         auto at = source();
-        if (at && *at < until) until = std::max(*at, ms_);
+        if (at && (!until || *at < *until)) until = std::max(*at, ms_);
     }
-    ms_ = until;
+    if (!until) {
+        ADD_FAILURE() << "the door waits without a time limit and nothing is scripted to wake it";
+        throw ProgramEnd{-99};
+    }
+    ms_ = *until;
 }
 
 bool ScriptedKeyboard::KeyPressed() {
@@ -95,7 +101,13 @@ std::optional<uint64_t> ScriptedKeyboard::NextAt() const {
     return keys_.front().At;
 }
 
+bool FakeLine::Carrier() {
+    if (hangUpAt && clock_.Millis() >= *hangUpAt) carrier = false;
+    return carrier;
+}
+
 int FakeLine::Read(uint8_t* buf, std::size_t max) {
+    Carrier();
     if (!carrier && in_.empty()) return -1;
     std::size_t n = 0;
     while (n < max && !in_.empty() && in_.front().At <= clock_.Millis()) {
@@ -120,7 +132,11 @@ void FakeLine::Send(const std::string& bytes, uint64_t afterMs) {
 }
 
 std::optional<uint64_t> FakeLine::NextAt() const {
-    if (in_.empty()) return std::nullopt;
+    // A hang-up wakes a wait on the line unless the line says carrier has
+    // to be looked at.
+    std::optional<uint64_t> hangUp = carrierWatchMs < 0 ? hangUpAt : std::nullopt;
+    if (in_.empty()) return hangUp;
+    if (hangUp && *hangUp < in_.front().At) return hangUp;
     return in_.front().At;
 }
 

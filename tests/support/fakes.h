@@ -30,6 +30,8 @@ class FakeClock : public platform::Clock {
     std::vector<std::function<std::optional<uint64_t>()>> Sources;
     // Total of all Delay calls (ms).
     uint64_t DelayedMs = 0;
+    // Number of WaitReadable calls: each is one sleep and one wake-up.
+    int Waits = 0;
 
   private:
     int64_t base_ = 0; // seconds since the epoch, as UTC fields of local time
@@ -66,7 +68,8 @@ class FakeLine : public platform::LineDevice {
     explicit FakeLine(FakeClock& clock) : clock_(clock) {}
     int Read(uint8_t* buf, std::size_t max) override;
     int Write(const uint8_t* buf, std::size_t n) override;
-    bool Carrier() override { return carrier; }
+    bool Carrier() override;
+    int CarrierWatchMs() override { return carrierWatchMs; }
     bool ClearToSend() override { return cts; }
     int Fd() override { return -1; }
     void Close() override { closed = true; }
@@ -76,6 +79,12 @@ class FakeLine : public platform::LineDevice {
     std::optional<uint64_t> NextAt() const;
 
     bool carrier = true;
+    // The caller hangs up at this time (Millis): carrier drops, and a wait
+    // on the line wakes then, as a poll on a hung-up descriptor does.
+    std::optional<uint64_t> hangUpAt;
+    // -1: a hang-up wakes a wait; else carrier has to be looked at this
+    // often (a serial port's carrier-detect line).
+    int carrierWatchMs = -1;
     bool cts = true;
     bool closed = false;
     int32_t rate = 0;
