@@ -152,6 +152,23 @@ TEST_F(ChatTest, OnlyTheSysopsEscEndsAChatAndF10InsideDoesNothing) {
     EXPECT_FALSE(ChatActive);
 }
 
+// The caller's cursor and function keys type nothing in either mode.
+TEST_F(ChatTest, CallersKeySequencesTypeNothing) {
+    StartRemote();
+    line.Send("a\x1b[Ab\x1bOQc", 1000);
+    sysop.Type(kEsc, 2000);
+    EXPECT_EQ(RunUntilEnd(ChatMode), -1);
+    EXPECT_EQ(RowOf(sysop.AtEsc, 12), Padded("abc"));
+
+    Session.AnsiEnabled = false;
+    line.Send("d\x1b[1;5De", 6000);
+    sysop.Type(kEsc, 7000);
+    std::size_t mark = line.output.size();
+    EXPECT_EQ(RunUntilEnd(ChatMode), -1);
+    std::string lineMode = line.output.substr(mark);
+    EXPECT_NE(lineMode.find("entered..........\r\n\r\nde\r\n"), std::string::npos) << lineMode;
+}
+
 // Most terminals send DEL (127) for the Backspace key: in chat it erases
 // as backspace does, on both screens.
 TEST_F(ChatTest, DelIsBackspaceInBothModes) {

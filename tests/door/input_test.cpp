@@ -1,9 +1,14 @@
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "door/com.h"
 #include "door/door.h"
 #include "door/visit_log.h"
 #include "platform/screen.h"
+#include "util/helpers.h"
 #include "support/fakes.h"
 
 namespace {
@@ -215,6 +220,102 @@ TEST_F(InputTest, DoorDelayLastsWhileTheCallerStays) {
     EXPECT_EQ(clock.Millis(), 5000u);
     EXPECT_EQ(RunUntilEnd([] { DoorReadKey(); }), 0);
     EXPECT_TRUE(ShowsOnLastRows("Loss of Carrier Detected!  Returning to BBS!"));
+}
+
+// The escape sequences callers' terminals send for function and cursor
+// keys: xterm, VT100/VT220, the Linux console, SCO ANSI, rxvt and PuTTY
+// forms, with modifier parameters.
+const char* const kKeySequences[] = {
+    // F1 to F4: xterm and VT100 (SS3), the Linux console, SCO, rxvt.
+    "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E",
+    "\x1b[M", "\x1b[N", "\x1b[O", "\x1b[P", "\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~",
+    // F5 to F12 (xterm, VT220, Linux) and SCO's F5 to F12.
+    "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~",
+    "\x1b[24~", "\x1b[Q", "\x1b[R", "\x1b[S", "\x1b[T", "\x1b[U", "\x1b[V", "\x1b[W", "\x1b[X",
+    // With Shift, Ctrl or Alt.
+    "\x1b[1;2P", "\x1b[1;5Q", "\x1b[15;5~", "\x1b[24;3~", "\x1bO2P", "\x1b[11^",
+    // Arrows: normal and application mode, with modifiers.
+    "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1bOA", "\x1bOD", "\x1b[1;5A", "\x1b[1;2D",
+    "\x1b[a",
+    // Home, End, Insert, Delete, Page Up and Down, Shift-Tab.
+    "\x1b[H", "\x1b[F", "\x1bOH", "\x1bOF", "\x1b[1~", "\x1b[4~", "\x1b[7~", "\x1b[8~",
+    "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~", "\x1b[Z",
+};
+
+// At a hot-key prompt that takes every character, a key's sequence gives
+// nothing: the key after it is the first the prompt sees. The caller's
+// F9 and F10 do not reach the sysop's commands either.
+TEST_F(InputTest, KeySequencesGiveNoKeyAtAHotkeyPrompt) {
+    StartRemote();
+    std::string every;
+    for (int c = 1; c < 127; ++c)
+        every += static_cast<char>(c);
+    for (const char* seq : kKeySequences) {
+        SCOPED_TRACE(testing::PrintToString(std::string(seq)));
+        line.Send(std::string(seq) + "y", 1000);
+        EXPECT_EQ(RunUntilEnd([&every] { EXPECT_EQ(GetHotkey(every), 'Y'); }), -1);
+        EXPECT_FALSE(ComByteReady());
+    }
+    EXPECT_FALSE(ChatActive);
+}
+
+// At a line prompt nothing of a sequence is stored or echoed, also when
+// its bytes come in pieces a little apart.
+TEST_F(InputTest, KeySequencesTypeNothingAtALinePrompt) {
+    StartRemote();
+    // What typing "ab" and Enter shows, the colours of the line end included.
+    line.Send("ab\r");
+    line.output.clear();
+    std::string typed;
+    InputLine(typed, 10);
+    const std::string shown = line.output;
+    ASSERT_EQ(shown.substr(0, 2), "ab");
+    for (const char* seq : kKeySequences) {
+        SCOPED_TRACE(testing::PrintToString(std::string(seq)));
+        std::string s(seq);
+        line.Send("a" + s.substr(0, 1), 1000);
+        line.Send(s.substr(1, 1), 20);
+        line.Send(s.substr(2) + "b\r", 20);
+        line.output.clear();
+        std::string text;
+        InputLine(text, 10);
+        EXPECT_EQ(text, "ab");
+        EXPECT_EQ(line.output, shown);
+    }
+}
+
+// ESC on its own is a key as before: alone, before a key typed after the
+// sequence gap, or before a byte that starts no sequence. A sequence that
+// a control byte breaks off is dropped and the control byte is a key.
+TEST_F(InputTest, EscOnItsOwnStillReachesTheGame) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, uint64_t>> sent; // bytes, ms after the last
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"a lone ESC", {{"\x1b", 0}}, "\x1b"},
+        {"ESC, then a letter after the gap", {{"\x1b", 0}, {"x", 200}}, "\x1bx"},
+        {"ESC, then [A after the gap", {{"\x1b", 0}, {"[A", 200}}, "\x1b[A"},
+        {"ESC and a letter at once (Alt)", {{"\x1bx", 0}}, "\x1bx"},
+        {"two ESCs", {{"\x1b\x1b", 0}}, "\x1b\x1b"},
+        {"ESC before a sequence", {{"\x1b\x1b[A", 0}}, "\x1b"},
+        {"a sequence broken by Enter", {{"\x1b[1\r", 0}}, "\r"},
+        {"a sequence cut short", {{"\x1b[1;", 0}, {"q", 200}}, "q"},
+    };
+    StartRemote();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [bytes, after] : c.sent)
+            line.Send(bytes, after);
+        std::string got;
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            got += static_cast<char>(DoorReadKey());
+        EXPECT_EQ(got, c.keys);
+        // Nothing else was left to act as a key.
+        line.Send("z", 1000);
+        EXPECT_EQ(DoorReadKey(), 'z');
+    }
 }
 
 TEST_F(InputTest, LocalKeyGoesBeforeTheCallers) {
