@@ -1,7 +1,8 @@
 // Enter as terminal and telnet clients send it: CR LF and CR NUL arrive as
-// one CR; a lone LF stays as it is. The state lasts across reads, so a CR
-// at the end of one read and its LF or NUL at the start of the next are
-// still one key.
+// one CR. Only a LF or NUL that comes with its CR is folded: in the same
+// read, or in the next read within a few tens of milliseconds of the CR's
+// (a pair cut between two reads). A LF typed as a key of its own (Ctrl-J)
+// stays, however soon after an Enter it comes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,21 +11,32 @@ namespace platform {
 
 class CrFold {
   public:
-    // Folds n bytes of buf in place; returns the count kept.
-    std::size_t Filter(uint8_t* buf, std::size_t n) {
+    // How long after a read that ended in CR the LF or NUL of the pair may
+    // still come.
+    static constexpr uint64_t kPairMs = 50;
+
+    // Folds n bytes of buf, read at nowMs (a monotonic clock), in place;
+    // returns the count kept.
+    std::size_t Filter(uint8_t* buf, std::size_t n, uint64_t nowMs) {
+        bool afterCr = endedInCr_ && nowMs - crAtMs_ <= kPairMs;
         std::size_t k = 0;
         for (std::size_t i = 0; i < n; ++i) {
             uint8_t b = buf[i];
-            bool follows = afterCr_ && (b == '\n' || b == 0);
-            afterCr_ = b == '\r';
+            bool follows = afterCr && (b == '\n' || b == 0);
+            afterCr = b == '\r';
             if (!follows) buf[k++] = b;
+        }
+        if (n > 0) {
+            endedInCr_ = afterCr;
+            crAtMs_ = nowMs;
         }
         return k;
     }
-    void Reset() { afterCr_ = false; }
+    void Reset() { endedInCr_ = false; }
 
   private:
-    bool afterCr_ = false;
+    bool endedInCr_ = false;
+    uint64_t crAtMs_ = 0;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/line_fd.h"
 #include "platform/line_telnet.h"
+#include "platform/linux_clock.h"
 
 namespace platform {
 
@@ -85,7 +86,8 @@ int StdioLine::Read(uint8_t* buf, std::size_t max) {
         n = linefd::ReadNow(in_, buf, max);
     }
     if (n < 0) gone_ = true;
-    if (n > 0) n = static_cast<int>(fold_.Filter(buf, static_cast<std::size_t>(n)));
+    if (n > 0)
+        n = static_cast<int>(fold_.Filter(buf, static_cast<std::size_t>(n), MonotonicMillis()));
     return n;
 }
 

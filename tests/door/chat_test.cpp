@@ -259,8 +259,7 @@ TEST_P(ChatHangUpTest, EndsTheVisitWithinASecond) {
     EXPECT_GE(clock.Millis(), hangUp);
     EXPECT_LE(clock.Millis() - hangUp, c.carrierWatchMs < 0 ? 0u : 1000u);
     EXPECT_NE(line.output.find(c.ansi ? "Chat Mode" : "Chat mode entered"), std::string::npos);
-    EXPECT_NE(line.output.find("Loss of Carrier Detected!  Returning to BBS!"),
-              std::string::npos);
+    EXPECT_NE(line.output.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
     // On the local screen too (without ANSI where the cursor stood).
     EXPECT_NE(Rows(1, 23).find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
     EXPECT_EQ(VisitEnd(0), "carrier");

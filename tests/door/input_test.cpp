@@ -8,8 +8,8 @@
 #include "door/door.h"
 #include "door/visit_log.h"
 #include "platform/screen.h"
-#include "util/helpers.h"
 #include "support/fakes.h"
+#include "util/helpers.h"
 
 namespace {
 
@@ -225,6 +225,7 @@ TEST_F(InputTest, DoorDelayLastsWhileTheCallerStays) {
 // The escape sequences callers' terminals send for function and cursor
 // keys: xterm, VT100/VT220, the Linux console, SCO ANSI, rxvt and PuTTY
 // forms, with modifier parameters.
+// clang-format off
 const char* const kKeySequences[] = {
     // F1 to F4: xterm and VT100 (SS3), the Linux console, SCO, rxvt.
     "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E",
@@ -241,6 +242,7 @@ const char* const kKeySequences[] = {
     "\x1b[H", "\x1b[F", "\x1bOH", "\x1bOF", "\x1b[1~", "\x1b[4~", "\x1b[7~", "\x1b[8~",
     "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~", "\x1b[Z",
 };
+// clang-format on
 
 // At a hot-key prompt that takes every character, a key's sequence gives
 // nothing: the key after it is the first the prompt sees. The caller's

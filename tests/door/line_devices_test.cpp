@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -252,6 +253,41 @@ TEST(StdioLineTest, EnterAsCrLfOrCrNulIsOneCr) {
     line.Close();
     for (int fd : {in[0], in[1], out[0], out[1]})
         ::close(fd);
+}
+
+// Only a LF or NUL that comes with its CR is folded: in the same read or
+// in the next within the pair's time. A LF typed on its own (Ctrl-J, which
+// the prompts take as Enter) stays, also right after an Enter ending in CR.
+TEST(CrFoldTest, FoldsOnlyTheLfOrNulThatComesWithItsCr) {
+    struct Read {
+        std::string bytes;
+        uint64_t at; // ms
+    };
+    struct Case {
+        const char* what;
+        std::vector<Read> reads;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"pairs in one read", {{std::string("a\r\nb\r\0c\r\r\n", 10), 0}}, "a\rb\rc\r\r"},
+        {"LF in the next read, soon", {{"\r", 0}, {"\n", 20}}, "\r"},
+        {"NUL in the next read, at the limit", {{"\r", 0}, {std::string(1, '\0'), 50}}, "\r"},
+        {"Ctrl-J after an Enter", {{"ab\r", 0}, {"\n", 51}}, "ab\r\n"},
+        {"Ctrl-J seconds after an Enter", {{"\r", 0}, {"\n", 3000}}, "\r\n"},
+        {"a key between", {{"\r", 0}, {"y", 10}, {"\n", 20}}, "\ry\n"},
+        {"a lone LF", {{"\n", 0}}, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::CrFold fold;
+        std::string kept;
+        for (const Read& r : c.reads) {
+            std::string buf = r.bytes;
+            auto* p = reinterpret_cast<uint8_t*>(buf.data());
+            kept.append(buf.data(), fold.Filter(p, buf.size(), 1000 + r.at));
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
 }
 
 // A socket as standard input and output (inetd): the same, by recv and
