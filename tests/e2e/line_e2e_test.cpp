@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LineVisitTest,
                                            "telnet_visit", "telnet_hangup", "stdio_visit",
                                            "door32_stdio_visit", "stdio_crlf_visit",
                                            "telnet_hangup_while_dealing", "vt_screens",
-                                           "utf8_screens", "auto_charset"),
+                                           "utf8_screens", "auto_charset", "stdio_ctrl_j_visit",
+                                           "chat_hangup", "line_chat_hangup", "function_keys"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -716,6 +716,172 @@ def scenario_stdio_crlf_visit(binary):
                  keys_wrap=enter_as_telnet_sends_it)
 
 
+def scenario_stdio_ctrl_j_visit(binary):
+    """Each roll is asked with Ctrl-J (LF), which the game's prompts take as
+    Enter, right after a bet that ended in CR: a LF typed on its own is a
+    key, not the second half of the CR before it. (A game the deal decides
+    has no roll: the visit is played again.)"""
+    lfs = []
+
+    def rolls_with_ctrl_j(data):
+        if data == b"\r":
+            lfs.append(1)
+            return b"\n"
+        return data
+    for _ in range(3):
+        run_on_stdio(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"), "stdio",
+                     keys_wrap=rolls_with_ctrl_j)
+        if lfs:
+            return
+    raise Failure("three deals in a row decided the game: no roll was asked")
+
+
+class SysopConsole:
+    """The sysop's terminal: the door's standard input and output, a
+    pseudo-terminal whose output is read and thrown away (the door must
+    never block on it)."""
+
+    def __init__(self):
+        self.master, self.slave, _ = pty_pair()
+        fcntl_winsize(self.slave)
+
+    def drain(self):
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                if not os.read(self.master, 65536):
+                    return
+            except OSError:
+                return
+
+    def press(self, keys):
+        os.write(self.master, keys)
+
+    def close(self):
+        os.close(self.master)
+        os.close(self.slave)
+
+
+def fcntl_winsize(fd):
+    import fcntl
+    import struct
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+
+F10 = b"\x1b[21~"  # as xterm sends it
+
+
+def chat_hangup(binary, ansi):
+    """The sysop presses F10 on the console; in the chat the caller hangs up
+    while nobody types: the door ends within a second with the carrier
+    notice and exit code 0, and the visit log says so."""
+    master, slave, name = pty_pair()
+    console = SysopConsole()
+    drop = door_sys()
+    if not ansi:
+        drop[19] = "NG"
+    door = Door(binary, "GAP", "DOOR.SYS", drop)
+    dump = os.path.join(door.dir, "screen.txt")
+    try:
+        door.start(env_line=name, stdin=console.slave, stdout=console.slave,
+                   extra_env={"PIPSTACK_SCREEN_DUMP": dump})
+        # A terminal without ANSI does not answer the chat's probe either.
+        t = Terminal(master, answers=ansi)
+        t.door_ended = lambda: door.proc.poll() is not None
+
+        def pump(seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end and not t.closed:
+                console.drain()
+                t.pump(0.05)
+
+        def wait(test, what, timeout):
+            end = time.monotonic() + timeout
+            while not test():
+                check(time.monotonic() < end and door.proc.poll() is None,
+                      "waited for %s\n%s" % (what, t.dump()))
+                pump(0.1)
+
+        if ansi:
+            wait(lambda: at_pause(t), "the title screen's pause prompt", 20)
+        else:
+            wait(lambda: t.find("MUST have Ansi") is not None, "the notice for no ANSI", 20)
+        pump(0.5)
+        console.press(F10)
+        wait(lambda: b"Chat Mode" in t.received if ansi else
+             b"Chat mode entered" in t.received, "the chat", 10)
+        pump(1.5)
+        check(door.proc.poll() is None, "the door ended before the hang-up")
+        os.close(master)
+        master = -1
+        hung_up = time.monotonic()
+        while door.proc.poll() is None and time.monotonic() < hung_up + 10:
+            console.drain()
+            time.sleep(0.02)
+        took = time.monotonic() - hung_up
+        code = door.wait(1)
+        check(code == 0, "exit code %r" % code)
+        check(took < 1.5, "the door took %.2f s to see the hang-up in chat" % took)
+        local = local_screen_rows(dump)
+        check(local is not None and
+              any("Loss of Carrier Detected!  Returning to BBS!" in row for row in local),
+              "no word of the lost carrier on the local screen:\n%s" % "\n".join(local or []))
+        with open(os.path.join(door.dir, "data", "Visits.Log"), "rb") as f:
+            log = f.read().decode("utf-8", "replace")
+        check(log.rstrip("\r\n").endswith("\tcarrier"), "the visit log says %r" % log)
+        trace("ended %.2f s after the hang-up" % took)
+    finally:
+        door.cleanup()
+        if master >= 0:
+            os.close(master)
+        os.close(slave)
+        console.close()
+
+
+def scenario_chat_hangup(binary):
+    chat_hangup(binary, ansi=True)
+
+
+def scenario_line_chat_hangup(binary):
+    chat_hangup(binary, ansi=False)
+
+
+def scenario_function_keys(binary):
+    """The caller's function and cursor keys, as xterm, VT100, the Linux
+    console and SCO terminals send them, act as nothing: at the main menu
+    (F1 and Home are not P and H), at the bet's line prompt (an arrow types
+    no "[A") and at the closing menu (F2 is not Q). The visit goes on."""
+    master, slave, name = pty_pair()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    keys = [b"\x1bOP", b"\x1b[H", b"\x1bOQ", b"\x1b[A", b"\x1bOA", b"\x1b[1;5A", b"\x1b[[A",
+            b"\x1b[M", b"\x1b[11~", b"\x1b[15;2~", b"\x1b[21~", b"\x1b[20~", b"\x1b[1~",
+            b"\x1b[4~", b"\x1b[Z"]
+    try:
+        door.start(env_line=name)
+        t = Terminal(master)
+        t.door_ended = lambda: door.proc.poll() is not None
+
+        def nothing_happens(kind):
+            mark = len(t.received)
+            before = t.before_cursor()
+            for k in keys:
+                t.send(k)
+                t.pump(0.1)  # one key at a time, as typed
+            t.pump(0.6)
+            check(door.proc.poll() is None, "the door ended at the %s" % kind)
+            check(len(t.received) == mark and t.before_cursor() == before,
+                  "the %s answered key sequences: %r\n%s"
+                  % (kind, bytes(t.received[mark:]), t.dump()))
+            trace("nothing at the %s" % kind)
+
+        code = play_visit(t, door, log=trace,
+                          hook=lambda kind: kind != "title" and nothing_happens(kind))
+        check(code == 0, "exit code %r" % code)
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
 def local_screen_rows(path):
     """Rows 1 to 23 of the door's local screen as it last dumped it."""
     try:
@@ -962,6 +1128,10 @@ SCENARIOS = {
     "door32_stdio_visit": scenario_door32_stdio_visit,
     "stdio_crlf_visit": scenario_stdio_crlf_visit,
     "telnet_hangup_while_dealing": scenario_telnet_hangup_while_dealing,
+    "stdio_ctrl_j_visit": scenario_stdio_ctrl_j_visit,
+    "chat_hangup": scenario_chat_hangup,
+    "line_chat_hangup": scenario_line_chat_hangup,
+    "function_keys": scenario_function_keys,
 
 
     "vt_screens": scenario_vt_screens,
