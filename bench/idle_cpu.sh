@@ -1,13 +1,16 @@
 #!/bin/sh
-# Idle CPU of the door: starts a local logon in a pseudo-terminal of
-# 80 x 25, types a name, leaves the door waiting for a key and measures
-# the CPU time the process uses while it waits, as a share of the wall
-# time. Goal: at most 0.5 %. Ends the door with F9 afterwards.
+# Idle doors: starts local logons in pseudo-terminals of 80 x 25, types a
+# name and leaves each door waiting for a key. Measures one door over the
+# wait (CPU share and context switches, that is wake-ups, a minute), then
+# many doors at once (CPU share of one core over 60 s). Goals: one door at
+# most 0.5 % and 2 wake-ups a minute; 100 doors together at most 0.2 %.
+# Ends the doors with F9 afterwards.
 #
-#   bench/idle_cpu.sh [path/to/pipstack] [seconds to wait, at least 20]
+#   bench/idle_cpu.sh [path/to/pipstack] [seconds for one door, at least 60] [doors]
 #
-# Exits 0 when the goal is met, 1 when it is not, 2 when the door could
+# Exits 0 when the goals are met, 1 when one is not, 2 when the doors could
 # not be driven.
 BINARY=${1:-build/pipstack}
-SECONDS_IDLE=${2:-25}
-exec python3 "$(dirname "$0")/idle_cpu.py" "$BINARY" "$SECONDS_IDLE"
+SECONDS_IDLE=${2:-60}
+DOORS=${3:-100}
+exec python3 "$(dirname "$0")/idle_cpu.py" "$BINARY" "$SECONDS_IDLE" "$DOORS"
