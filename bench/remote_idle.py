@@ -4,7 +4,8 @@
 Starts the real door for a remote caller on each kind of line (a serial
 device played by a pseudo-terminal, a telnet socket, standard input and
 output), lets it reach the title screen's key wait, then measures the CPU
-time the process uses over the wait as a share of the wall time.
+time the process uses over the wait as a share of the wall time, and its
+context switches (wake-ups) a minute.
 
     bench/remote_idle.py [path/to/pipstack] [seconds, at least 20] [line ...]
 
@@ -36,15 +37,27 @@ def cpu_ns(pid):
         return (int(fields[11]) + int(fields[12])) * 1e9 / os.sysconf("SC_CLK_TCK")
 
 
+def switches(pid):
+    """Context switches of the process so far (each wake-up is one)."""
+    total = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                total += int(value)
+    return total
+
+
 def measure(door, t, seconds):
     t.wait_for(lambda: lv.at_pause(t), "the title screen's pause prompt", timeout=30)
     t.pump(1.0)
     pid = door.proc.pid
-    c0, w0 = cpu_ns(pid), time.monotonic()
+    c0, s0, w0 = cpu_ns(pid), switches(pid), time.monotonic()
     t.pump(seconds)  # the caller sends nothing
-    c1, w1 = cpu_ns(pid), time.monotonic()
+    c1, s1, w1 = cpu_ns(pid), switches(pid), time.monotonic()
     lv.check(door.proc.poll() is None, "the door ended during the wait")
-    return 100.0 * (c1 - c0) / 1e9 / (w1 - w0), (c1 - c0) / 1e6, w1 - w0
+    return (100.0 * (c1 - c0) / 1e9 / (w1 - w0), (c1 - c0) / 1e6, w1 - w0,
+            (s1 - s0) * 60.0 / (w1 - w0))
 
 
 def run(binary, line, seconds):
@@ -87,13 +100,13 @@ def main():
     worst = 0.0
     for line in lines:
         try:
-            share, cpu_ms, wall = run(binary, line, seconds)
+            share, cpu_ms, wall, wakeups = run(binary, line, seconds)
         except lv.Failure as f:
             print("could not drive the door on the %s line: %s" % (line, f))
             return 2
         worst = max(worst, share)
         print("remote caller on the %-6s line: %.1f ms of CPU in %.1f s waiting for a key = %.3f %%"
-              % (line, cpu_ms, wall, share))
+              ", %.1f wake-ups a minute" % (line, cpu_ms, wall, share, wakeups))
     met = worst <= GOAL_PERCENT
     print("goal at most %.1f %%: %s" % (GOAL_PERCENT, "met" if met else "NOT met"))
     return 0 if met else 1
