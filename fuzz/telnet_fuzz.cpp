@@ -23,13 +23,13 @@ std::string Filter(platform::TelnetFilter& f, std::string_view in) {
 }
 
 // The caller's Enter on standard input: CR LF and CR NUL folded to CR,
-// fed in reads of the size given.
+// fed in reads of the size given that come one right after the other.
 std::string Folded(std::string_view data, std::size_t read) {
     platform::CrFold fold;
     std::string out;
     for (std::size_t at = 0; at < data.size(); at += read) {
         std::string part(data.substr(at, read));
-        part.resize(fold.Filter(reinterpret_cast<uint8_t*>(part.data()), part.size()));
+        part.resize(fold.Filter(reinterpret_cast<uint8_t*>(part.data()), part.size(), 0));
         out += part;
     }
     return out;
