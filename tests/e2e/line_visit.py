@@ -12,11 +12,13 @@ and a drop file, plays the caller and checks what the caller's screen shows
 and how the door ends. Exit status 0 when the scenario passed.
 """
 import codecs
+import fcntl
 import os
 import pty
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -743,7 +745,7 @@ class SysopConsole:
 
     def __init__(self):
         self.master, self.slave, _ = pty_pair()
-        fcntl_winsize(self.slave)
+        set_window_size(self.slave)
 
     def drain(self):
         while select.select([self.master], [], [], 0)[0]:
@@ -761,9 +763,7 @@ class SysopConsole:
         os.close(self.slave)
 
 
-def fcntl_winsize(fd):
-    import fcntl
-    import struct
+def set_window_size(fd):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
 
