@@ -54,8 +54,8 @@ class FaultProcessTest : public StoreTest {
 
     // An installation in use: three players, a sysop level no caller
     // reaches, this month's hall of fame.
-    void Installation() {
-        AddPlayers({{"Ann", 1500}, {"Bob", 3000}, {"Cat", 700}});
+    void Installation(const std::string& lastPlayed = "12/13/26") {
+        AddPlayers({{"Ann", 1500, lastPlayed}, {"Bob", 3000, lastPlayed}, {"Cat", 700, lastPlayed}});
         Bytes stats = golden::NewStats(ThisMonth());
         golden::PutBytes(stats, 769, {0x40, 0x9C, 0, 0}); // 40000
         WriteFile(kStats, stats);
@@ -128,7 +128,7 @@ TEST_F(FaultProcessTest, StartOverADamagedFileKeepsEveryPlayerAndGrantsNoSysopMe
 // The store tells of a new month through a hook the program's start-up
 // installs; the real program shows it.
 TEST_F(FaultProcessTest, ANewMonthShowsTheRolloverNoticeThroughTheStartUpsHook) {
-    Installation();
+    Installation("01/15/25"); // visits of a month long past
     WriteFile(kFame, golden::NewHallOfFame(ThisMonth() == "Dec" ? "Nov" : "Dec"));
 
     fake::ProcessResult r = Visit(" QQQ");
