@@ -25,17 +25,24 @@ void AppendAsUtf8(std::string& line, std::string_view cp437) {
     }
 }
 
-// Appends one line to the log under the node lock; empty, or why not.
-// A failure (the lock or the write) is kept from the console: the caller
-// tells of it.
+// A run-time error's text without its "Runtime error N: ": this failure
+// ends nothing.
+std::string Cause(const std::string& error) {
+    std::size_t colon = error.find(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+// Appends one line to the log under the node lock; empty, or why not
+// ("Disk write error (write data\Visits.Log)"). A failure (the lock or
+// the write) is kept from the console: the caller tells of it.
 std::string AppendLine(const std::string& line) {
     KeepRunTimeErrors keep;
     try {
         NodeLock lock;
         int rc = platform::AppendTo(VisitLogName, line.data(), line.size());
-        if (rc != 0) return RunTimeErrorText(rc, "write", VisitLogName);
+        if (rc != 0) return Cause(RunTimeErrorText(rc, "write", VisitLogName));
     } catch (const ProgramEnd&) {
-        return LastRunTimeError();
+        return Cause(LastRunTimeError());
     }
     return "";
 }
