@@ -326,6 +326,11 @@ bool PutCorrected(const SingleFile<Record, Size>& file, const uint8_t (&read)[Si
 std::string Damage(const char* name, int size, FileState state) {
     if (state == FileState::Unopenable) {
         int rc = OpenError(name);
+        if (rc == 0) {
+            uint8_t first = 0;
+            std::size_t got = 0;
+            rc = platform::ReadSome(name, 0, &first, 1, got);
+        }
         return std::string("cannot be read (") + DosErrorText(rc != 0 ? rc : platform::DosReadError) +
                ")";
     }

@@ -221,6 +221,12 @@ TEST_F(NoticeTest, DamagedFilesAreToldWithWhatWasDone) {
         {"half the high scores", kHigh, Bytes(235, 0),
          "data\\HighScor.Dat is damaged (235 bytes, a record has 470); built again from the "
          "player file"},
+        {"statistics that cannot be read", kStats, {},
+         "data\\Stats.Dat cannot be read (File access denied); the new-installation settings "
+         "are used"},
+        {"a hall of fame that cannot be read", kFame, {},
+         "data\\HallFame.Dat cannot be read (File access denied); Dec is taken as the month in "
+         "progress for this visit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,6 +239,10 @@ TEST_F(NoticeTest, DamagedFilesAreToldWithWhatWasDone) {
         WriteFile(kFame, UsedFame());
         WriteFile(kHigh, golden::NewHighScores());
         WriteFile(c.path, c.content);
+        if (std::string(c.what).find("cannot be read") != std::string::npos) {
+            std::filesystem::remove(c.path);
+            std::filesystem::create_directory(c.path);
+        }
         LoadAll();
         EXPECT_EQ(LoggedNotes(), std::vector<std::string>{c.told});
         EXPECT_EQ(RecordsInFile(), 1) << "no player lost";
@@ -265,6 +275,21 @@ TEST_F(MonthNoticeTest, ANewMonthIsToldWithItsChampionAndThePlayersCleared) {
     EXPECT_EQ(LoggedNotes(), std::vector<std::string>{told});
     EXPECT_EQ(StderrLines(), std::vector<std::string>{"Pipstack: " + told});
     EXPECT_EQ(gSysopNotes.find('\x1b'), std::string::npos);
+}
+
+TEST_F(MonthNoticeTest, AnImpossibleBalanceNeverMakesTheChampionAndIsTold) {
+    Installation("Mar", "03/31/26");
+    AddPlayers({{"Forged", 1e13, "03/30/26"}, {"Sunk", -5, "03/30/26"}});
+    LoadAll();
+    EXPECT_TRUE(RolloverFlag);
+    EXPECT_EQ(HallOfFame.ChampNames[2].Str(), "Bo\x1b[2Jb");
+    EXPECT_EQ(double(HallOfFame.ChampScores[2]), 5000);
+    const std::vector<std::string> told = {
+        "data\\PIPSTACK.Dat: 2 records hold an impossible balance (the first is record 3); "
+        "ranked as 1000 in the high scores",
+        "data\\HallFame.Dat: the month Mar ended, Apr begins: champion Bo\\x1B[2Jb with 5000 "
+        "points; 5 players cleared from data\\PIPSTACK.Dat"};
+    EXPECT_EQ(LoggedNotes(), told);
 }
 
 TEST_F(MonthNoticeTest, AMonthThePlayerFileContradictsDeletesNothing) {
