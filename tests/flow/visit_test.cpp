@@ -166,13 +166,15 @@ TEST_F(VisitTest, EveryMainMenuEntry) {
 // The sysop lowers the turns per day to 0, then plays: today's high is
 // shown and the game stops before the first game.
 TEST_F(VisitTest, PlayShowsTodaysHighThenTheGames) {
+    // One game played today; the sysop then allows one a day.
+    PrepareCaller("Sysop Caller", 1000, 1, 30);
     StartRemote("Sysop Caller");
     Session.SecurityLevel = 32000;
-    keys.Type(" ST0\rQP  Q");
+    keys.Type(" ST1\rQP  Q");
     Visit();
     EXPECT_TRUE(InOrder({Echo("Turns"), Echo("Quit"), Echo("Play"), "Today's High : No-One - 0",
                          "You've played all of", "Quit to BBS"}));
-    EXPECT_EQ(Stats.TurnsPerDay, 0);
+    EXPECT_EQ(Stats.TurnsPerDay, 1);
     EXPECT_FALSE(MayPlay);
     // Today's high went to the caller who left (TodayScore 0 reaches 0).
     EXPECT_EQ(Stats.TodayHighName.Str(), "Sysop Caller");
