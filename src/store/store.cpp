@@ -546,17 +546,16 @@ bool MonthHasEnded(const HallOfFameRecord& h) {
     return IsMonthName(stored) && stored != UpperCase(MonthName());
 }
 
-// The first visit date in the player file that falls in this month or
-// later; empty when every visit is older.
-std::string VisitSinceMonthBegan() {
-    std::string today = TodayDate();
-    int32_t monthBegan = DayNumber(today.substr(0, 3) + "01" + today.substr(5));
+// The first visit date in the player file after today; empty when there
+// is none.
+std::string VisitAfterToday() {
+    const int32_t today = DayNumber(TodayDate());
     std::string found;
     CountPlayers();
     ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
         ShortString<8> played;
         std::memcpy(played.Bytes.data(), rec + PlayerField::LastPlayed, played.Bytes.size());
-        if (DayNumber(played.View()) < monthBegan) return false;
+        if (DayNumber(played.View()) <= today) return false;
         found = played.Str();
         return true;
     });
@@ -777,8 +776,7 @@ void FindOrAddCaller() {
 
 void FindOrAddPlayer() {
     FindOrAddCaller();
-    // Values the game cannot have written are set back, told and written
-    // (as this node's change of the record, so a write merges them).
+    // Values the game cannot have written are set back, told and written.
     Corrections c;
     CorrectPlayer(Player, c);
     if (!c.Any()) return;
@@ -1035,15 +1033,15 @@ void MonthlyRollover() {
 
     std::string month = MonthName();
     std::string ended = HallOfFame.CurrentMonth.Str();
-    // A month ends before the next begins: a player file that already
-    // holds a visit of this month or later says the stored month is not
-    // the one before this (the clock was set back, or the file is wrong).
-    // Nothing is deleted on such a word.
-    std::string later = VisitSinceMonthBegan();
+    // A player file that holds a visit after today says the clock is
+    // behind the month named (set back, or the file is wrong): the month
+    // in the file is later than this one, not over. Nothing is deleted on
+    // such a word, and nothing is written.
+    std::string later = VisitAfterToday();
     if (!later.empty()) {
         SysopNotice(std::string(HallFameFileName) + " names " + ended +
                     " as the month in progress, but " + PlayerFileName + " holds a visit on " +
-                    later + ", not before this month (" + month +
+                    later + ", after today (" + TodayDate() +
                     "); no new month started and nothing deleted: is the clock right?");
         return;
     }

@@ -292,16 +292,21 @@ TEST_F(MonthNoticeTest, AnImpossibleBalanceNeverMakesTheChampionAndIsTold) {
     EXPECT_EQ(LoggedNotes(), told);
 }
 
-TEST_F(MonthNoticeTest, AMonthThePlayerFileContradictsDeletesNothing) {
+TEST_F(MonthNoticeTest, AMonthLaterThanTheClockDeletesNothing) {
     struct Case {
         const char* what;
         const char* month;      // in the hall of fame
         const char* lastPlayed; // Bob's last visit
+        bool refused;
     };
     const Case cases[] = {
-        {"the clock was set back a month", "May", "05/03/26"},
-        {"a wrong month in the file", "Mar", "04/01/26"},
-        {"a visit today", "Jan", "04/02/26"},
+        {"the clock was set back a month", "May", "05/03/26", true},
+        {"the clock was set back a day", "Mar", "04/03/26", true},
+        // A node that started on the last evening of March gave its
+        // caller today's date before the month was turned: still a new
+        // month.
+        {"a visit today", "Mar", "04/02/26", false},
+        {"visits of an older month", "Jan", "01/31/26", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,16 +316,22 @@ TEST_F(MonthNoticeTest, AMonthThePlayerFileContradictsDeletesNothing) {
         Installation(c.month, c.lastPlayed);
         const Bytes players = FileBytes(kPlayers), fame = FileBytes(kFame);
         LoadAll();
-        EXPECT_FALSE(RolloverFlag);
+        EXPECT_EQ(RolloverFlag, !c.refused);
+        ASSERT_EQ(LoggedNotes().size(), 1u);
+        if (!c.refused) {
+            EXPECT_EQ(LoggedNotes()[0].find(std::string("data\\HallFame.Dat: the month ") +
+                                            c.month + " ended, Apr begins"),
+                      0u);
+            continue;
+        }
         EXPECT_EQ(FileBytes(kPlayers), players);
         EXPECT_EQ(FileBytes(kFame), fame);
-        EXPECT_EQ(LoggedNotes(),
-                  std::vector<std::string>{
-                      std::string("data\\HallFame.Dat names ") + c.month +
-                      " as the month in progress, but data\\PIPSTACK.Dat holds a visit on " +
-                      c.lastPlayed +
-                      ", not before this month (Apr); no new month started and nothing deleted: "
-                      "is the clock right?"});
+        EXPECT_EQ(LoggedNotes()[0], std::string("data\\HallFame.Dat names ") + c.month +
+                                        " as the month in progress, but data\\PIPSTACK.Dat "
+                                        "holds a visit on " +
+                                        c.lastPlayed +
+                                        ", after today (04/02/26); no new month started and "
+                                        "nothing deleted: is the clock right?");
     }
 }
 
