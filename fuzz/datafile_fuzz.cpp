@@ -112,6 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         RemoveStaleLock();
         LoadAtStart();
+        // Whatever the files held, what loaded is what the game can
+        // produce (a value it cannot loads as a new installation's).
+        auto possible = [](double points) { return points >= 0 && points <= 1099511627776.0; };
+        FUZZ_CHECK(Stats.TurnsPerDay >= 1 && Stats.TurnsPerDay <= 500,
+                   "turns per day " + std::to_string(Stats.TurnsPerDay));
+        FUZZ_CHECK(possible(Stats.Jackpot) && possible(Stats.TodayHighScore),
+                   "jackpot " + std::to_string(double(Stats.Jackpot)));
+        FUZZ_CHECK(possible(Player.TotalScore) && possible(Player.TodayScore),
+                   "balance " + std::to_string(double(Player.TotalScore)));
+        FUZZ_CHECK(Player.TurnsUsedToday >= 0, "turns used " + std::to_string(Player.TurnsUsedToday));
         RecordTodayHigh();
         StoreMinutesLeft(TimeLeft());
         WritePlayer(Player);

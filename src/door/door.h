@@ -48,8 +48,30 @@ struct ProgramEnd {
 };
 [[noreturn]] void EndProgram(int exitCode);
 // A fatal run-time I/O error: names the operation, the file and the DOS
-// error on the local screen, then ends with the DOS error number.
+// error on the local screen, then ends with the DOS error number. One
+// failure is shown once: after a run-time error was shown, a later one
+// (a write tried while the program ends) ends without a second message.
 [[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file);
+// The DOS error's name: "Disk write error" for 101, "I/O error" for a
+// number without a name of its own.
+const char* DosErrorText(int dosError);
+// What a run-time error says: "Runtime error 101: Disk write error (write
+// data\Stats.Dat)".
+std::string RunTimeErrorText(int dosError, std::string_view operation, std::string_view file);
+// Whether this run has shown a run-time error; the text of the last one
+// (shown or kept), empty when none came.
+bool RunTimeErrorShown();
+const std::string& LastRunTimeError();
+// While one lives, a run-time error is kept instead of shown: the code
+// in the scope catches the ProgramEnd and tells of the failure its own
+// way (the visit log, which must not end a visit or add a console line).
+class KeepRunTimeErrors {
+  public:
+    KeepRunTimeErrors();
+    ~KeepRunTimeErrors();
+    KeepRunTimeErrors(const KeepRunTimeErrors&) = delete;
+    KeepRunTimeErrors& operator=(const KeepRunTimeErrors&) = delete;
+};
 
 // Start-up (command line, configuration, drop file or local logon, port,
 // status line). Ends the program on a failure.

@@ -25,7 +25,6 @@ bool& ChatActive = DoorState.ChatActive;
     throw ProgramEnd{exitCode};
 }
 
-namespace {
 const char* DosErrorText(int code) {
     switch (code) {
     case 2: return "File not found";
@@ -39,16 +38,38 @@ const char* DosErrorText(int code) {
     default: return "I/O error";
     }
 }
-} // namespace
+
+std::string RunTimeErrorText(int dosError, std::string_view operation, std::string_view file) {
+    return "Runtime error " + std::to_string(dosError) + ": " + DosErrorText(dosError) + " (" +
+           std::string(operation) + " " + std::string(file) + ")";
+}
 
 [[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file) {
-    std::string msg = "Runtime error " + std::to_string(dosError) + ": " + DosErrorText(dosError) +
-                      " (" + std::string(operation) + " " + std::string(file) + ")";
-    SetCurrentAttr(7);
-    platform::TheScreen().SetWindow(1, 23);
-    ConsoleWriteLn("");
-    ConsoleWriteLn(msg);
+    DoorState.LastRunTimeError = RunTimeErrorText(dosError, operation, file);
+    if (DoorState.KeptErrorScopes == 0 && !DoorState.RunTimeErrorShown) {
+        DoorState.RunTimeErrorShown = true;
+        SetCurrentAttr(7);
+        platform::TheScreen().SetWindow(1, 23);
+        ConsoleWriteLn("");
+        ConsoleWriteLn(DoorState.LastRunTimeError);
+    }
     EndProgram(dosError);
+}
+
+bool RunTimeErrorShown() {
+    return DoorState.RunTimeErrorShown;
+}
+
+const std::string& LastRunTimeError() {
+    return DoorState.LastRunTimeError;
+}
+
+KeepRunTimeErrors::KeepRunTimeErrors() {
+    ++DoorState.KeptErrorScopes;
+}
+
+KeepRunTimeErrors::~KeepRunTimeErrors() {
+    --DoorState.KeptErrorScopes;
 }
 
 void ConsoleWrite(std::string_view text) {

@@ -65,6 +65,11 @@ struct DoorGlobals {
     int32_t ChatMark = 0;
     // How the visit is ending, as first noted (empty: not yet).
     std::string VisitEnd;
+    // Run-time errors: the text of the last one, whether one was shown on
+    // the console, and how many scopes keep them from the console.
+    std::string LastRunTimeError;
+    bool RunTimeErrorShown = false;
+    int KeptErrorScopes = 0;
     // The whole local screen as it was when the chat began, and up to
     // four rows of cells for scrolling a half of the split screen.
     std::array<uint8_t, platform::ScreenBytes> ChatScreen{};

@@ -54,8 +54,11 @@ void SysopMenu() {
         case 'T': {
             ChosenEntry("Turns");
             int32_t turns = Stats.TurnsPerDay;
+            // Fewer than one turn a day would lock every caller out: such
+            // an entry leaves the amount as it was, like an empty line.
             if (AskNumber("Current Turns amount is ", "Enter new Turns amount, max. is 500 ", 3,
-                          kMaxTurns, turns))
+                          kMaxTurns, turns) &&
+                turns >= 1)
                 Stats.TurnsPerDay = static_cast<int16_t>(turns);
             break;
         }

@@ -5,6 +5,7 @@ namespace platform {
 namespace {
 ConsoleEcho gEcho = nullptr;
 ConsoleEcho gLog = nullptr;
+ConsoleEcho gNote = nullptr;
 } // namespace
 
 void SetConsoleEcho(ConsoleEcho echo) {
@@ -19,6 +20,16 @@ void SetSysopLog(ConsoleEcho log) {
 }
 void ConsoleToSysopLog() {
     gEcho = gLog;
+}
+
+void SetSysopNote(ConsoleEcho note) {
+    gNote = note;
+}
+void SysopNote(std::string_view cp437) {
+    // Console text already goes to the sysop's log: standard output is
+    // the caller's.
+    ConsoleEcho to = gEcho != nullptr && gEcho == gLog ? gLog : gNote;
+    if (to) to(cp437);
 }
 
 } // namespace platform

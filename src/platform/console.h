@@ -17,6 +17,13 @@ void EchoConsole(std::string_view cp437);
 void SetSysopLog(ConsoleEcho log);
 void ConsoleToSysopLog();
 
+// A line for the sysop about the data (a damaged file, a new month):
+// standard error, never the caller's line. Where standard output is the
+// caller's, it goes to the sysop's log above; otherwise to the note
+// writer the platform installs (nowhere when none is).
+void SetSysopNote(ConsoleEcho note);
+void SysopNote(std::string_view cp437);
+
 // Set from a signal handler (SIGTERM, SIGHUP, SIGINT); the key wait ends
 // the program when it sees it.
 bool StopRequested();

@@ -87,6 +87,17 @@ void EchoToStderr(std::string_view cp437) {
     WriteAllFd(2, ConsoleText(cp437, Bells::Drop));
 }
 
+// A note for the sysop on standard error. While the terminal shows the
+// local screen and standard error is that terminal, it waits with the
+// late console text for the terminal to be given back.
+void NoteToStderr(std::string_view cp437) {
+    if (gView && gView->Shown() && SameFile(2, 1)) {
+        EchoToStdout(cp437);
+        return;
+    }
+    WriteAllFd(2, ConsoleText(cp437, Bells::Drop));
+}
+
 // What is typed at the local logon goes where the prompt before it went.
 void EchoTyped(std::string_view cp437) {
     if (gTypedEcho) gTypedEcho(cp437);
@@ -219,6 +230,7 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho) {
     }
     SetConsoleEcho(EchoToStdout);
     SetSysopLog(EchoToStderr);
+    SetSysopNote(NoteToStderr);
     if (const char* dump = std::getenv("PIPSTACK_SCREEN_DUMP"); dump && *dump) {
         gDumpPath = dump;
         SetScreenWatcher(DumpScreen);

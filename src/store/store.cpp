@@ -1,6 +1,8 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
+#include "store/visit_log.h"
 #include "util/dates.h"
 #include "util/helpers.h"
 #include "util/lock.h"
@@ -39,6 +42,66 @@ constexpr int32_t kMostPlayers = 32767;
 
 // The scans read the player file in blocks of this many records.
 constexpr int32_t kBlockRecords = 400;
+
+// ---- What the game can produce ----
+//
+// A value a file holds outside these ranges was not written by the game
+// (a damaged or edited file): it loads as the field's value on a new
+// installation, the record's other fields are kept, and the sysop is told.
+
+// Points (balances, today's scores, the jackpot, high scores, champions'
+// scores) are never below 0, and at most the largest whole number the
+// six-byte real holds exactly; beyond it the game could no longer count
+// single points.
+constexpr double kMostPoints = 1099511627776.0; // 2^40
+// The sysop menu sets the turns per day up to 500; below 1 nobody could
+// play at all. Its sysop level takes five characters, so it is never
+// below -9999; a higher level than the menu's 32000 is kept (a sysop may
+// write one to close the menu to every caller, and setting it back would
+// open the menu to callers above 32000).
+constexpr int32_t kLeastTurnsPerDay = 1;
+constexpr int32_t kMostTurnsPerDay = 500;
+constexpr int32_t kLeastSysopLevel = -9999;
+constexpr int32_t kMostSysopLevel = INT32_MAX;
+
+bool PossiblePoints(double v) {
+    return std::isfinite(v) && v >= 0 && v <= kMostPoints;
+}
+
+// A number as the notes show it: whole numbers in full, others short.
+std::string NumberText(double v) {
+    char text[40];
+    if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::floor(v))
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// The fields a load set back to their new-installation values, told in
+// one note per file.
+class Corrections {
+  public:
+    void Points(const char* field, Real48& value, double fallback) {
+        if (PossiblePoints(value)) return;
+        Add(field, NumberText(value), NumberText(fallback));
+        value = fallback;
+    }
+    template <class T> void Whole(const char* field, T& value, int32_t least, int32_t most, T fallback) {
+        if (value >= least && value <= most) return;
+        Add(field, std::to_string(value), std::to_string(fallback));
+        value = fallback;
+    }
+    bool Any() const { return !text_.empty(); }
+    const std::string& Text() const { return text_; }
+
+  private:
+    void Add(const char* field, const std::string& was, const std::string& now) {
+        if (!text_.empty()) text_ += "; ";
+        text_ += std::string(field) + " " + was + " is impossible, loaded as " + now;
+    }
+    std::string text_;
+};
 
 // The store's own bookkeeping in StoreState, by its short names.
 StatsRecord& StatsBase = StoreState.StatsBase;
@@ -243,6 +306,42 @@ void PutSingle(const SingleFile<Record, Size>& file, const Record& record) {
     PutWhole(file.Name, bytes, Size);
 }
 
+// Puts the corrected record in place of the bytes it was read from, when
+// the file still holds those bytes under the lock (another node that
+// wrote meanwhile is left alone). False: the file had changed.
+template <class Record, int Size>
+bool PutCorrected(const SingleFile<Record, Size>& file, const uint8_t (&read)[Size],
+                  const Record& record) {
+    uint8_t bytes[Size];
+    file.Encode(record, bytes);
+    return PutWholeIf(file.Name, bytes, Size, [&] {
+        uint8_t now[Size + 1];
+        std::size_t got = 0;
+        return platform::ReadSome(file.Name, 0, now, sizeof now, got) == 0 && got == Size &&
+               std::memcmp(now, read, Size) == 0;
+    });
+}
+
+// What is wrong with a file that ReadSingle found damaged or unopenable.
+std::string Damage(const char* name, int size, FileState state) {
+    if (state == FileState::Unopenable) {
+        int rc = OpenError(name);
+        if (rc == 0) {
+            uint8_t first = 0;
+            std::size_t got = 0;
+            rc = platform::ReadSome(name, 0, &first, 1, got);
+        }
+        return std::string("cannot be read (") + DosErrorText(rc != 0 ? rc : platform::DosReadError) +
+               ")";
+    }
+    uint64_t length = 0;
+    platform::FileSize(name, length);
+    if (length < static_cast<uint64_t>(size))
+        return "is damaged (" + std::to_string(length) + " bytes, a record has " +
+               std::to_string(size) + ")";
+    return "is damaged (it holds what no record of the game holds)";
+}
+
 // ---- Statistics ----
 
 void StatsDefaults(StatsRecord& s) {
@@ -266,6 +365,17 @@ void StatsDefaults(StatsRecord& s) {
     s.Holder2Date = Text<10>("00/00/00");
     s.Jackpot = 10000;
     s.Reserved.fill(0);
+}
+
+// The settings, today's high and the jackpot within what the game
+// produces; the reserved holder entries are never read and stay as read.
+void CorrectStats(StatsRecord& s, Corrections& c) {
+    StatsRecord d;
+    StatsDefaults(d);
+    c.Points("jackpot", s.Jackpot, d.Jackpot);
+    c.Points("today's high score", s.TodayHighScore, d.TodayHighScore);
+    c.Whole("turns per day", s.TurnsPerDay, kLeastTurnsPerDay, kMostTurnsPerDay, d.TurnsPerDay);
+    c.Whole("sysop level", s.SysopSecLevel, kLeastSysopLevel, kMostSysopLevel, d.SysopSecLevel);
 }
 
 const SingleFile<StatsRecord, StatsRecordSize> StatsFile{StatsFileName, PlausibleStats, EncodeStats,
@@ -351,9 +461,16 @@ void HighScoreDefaults() {
     HighScores.Reserved.fill(0);
 }
 
+// Names within their capacity, and scores the game can produce, from the
+// best down (the table only ever repeats the player file).
 bool PlausibleHighScores(const uint8_t* in) {
-    for (int k = 0; k < 10; ++k)
+    double above = kMostPoints;
+    for (int k = 0; k < 10; ++k) {
         if (in[HighScoreField::Names + 31 * k] > kNameCapacity) return false;
+        double score = DecodeReal48(in + HighScoreField::Scores + 6 * k);
+        if (!PossiblePoints(score) || score > above) return false;
+        above = score;
+    }
     return true;
 }
 
@@ -405,6 +522,15 @@ void HallOfFameDefaults() {
     HallOfFame.Reserved.fill(0);
 }
 
+// The champions' scores within what the game produces (their names
+// stay).
+void CorrectHallOfFame(HallOfFameRecord& h, Corrections& c) {
+    for (int m = 0; m < 12; ++m) {
+        std::string field = MonthNameOf(m + 1) + "'s champion's score";
+        c.Points(field.c_str(), h.ChampScores[m], 0);
+    }
+}
+
 const SingleFile<HallOfFameRecord, HallOfFameRecordSize> HallOfFameFile{
     HallFameFileName, PlausibleHallOfFame, EncodeHallOfFame, DecodeHallOfFame,
     ReadErrors::Tolerated};
@@ -418,6 +544,22 @@ void PutHallOfFame() {
 bool MonthHasEnded(const HallOfFameRecord& h) {
     std::string stored = UpperCase(h.CurrentMonth.Str());
     return IsMonthName(stored) && stored != UpperCase(MonthName());
+}
+
+// The first visit date in the player file after today; empty when there
+// is none.
+std::string VisitAfterToday() {
+    const int32_t today = DayNumber(TodayDate());
+    std::string found;
+    CountPlayers();
+    ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+        ShortString<8> played;
+        std::memcpy(played.Bytes.data(), rec + PlayerField::LastPlayed, played.Bytes.size());
+        if (DayNumber(played.View()) <= today) return false;
+        found = played.Str();
+        return true;
+    });
+    return found;
 }
 
 // ---- Players ----
@@ -484,6 +626,16 @@ bool StoredPlayer(PlayerRecord& record, PlayerRecord& stored) {
     platform::EchoConsole(text + "\r\n");
     platform::TheClock().Delay(2500);
     EndProgram(0);
+}
+
+// A player's numbers within what the game produces. The minutes left
+// are not checked: the sysop's keys can take a caller's time below 0 and
+// add to it without end, and the daily check copes with any number.
+void CorrectPlayer(PlayerRecord& p, Corrections& c) {
+    c.Points("balance", p.TotalScore, 1000);
+    c.Points("today's score", p.TodayScore, 0);
+    c.Whole("turns used today", p.TurnsUsedToday, 0, INT16_MAX, int16_t{0});
+    c.Whole("turns allowed today", p.TurnsAllowedToday, 0, kMostTurnsPerDay, int16_t{0});
 }
 
 // Appends the current record as a new player at the end of the file (the
@@ -574,7 +726,8 @@ void WritePlayer(const PlayerRecord& record) {
     }
 }
 
-void FindOrAddPlayer() {
+namespace {
+void FindOrAddCaller() {
     // Names are stored with 30 characters, so a longer name is matched on
     // those.
     std::string upper = UpperCase(Session.UserName).substr(0, kNameCapacity);
@@ -618,6 +771,35 @@ void FindOrAddPlayer() {
         AppendNewPlayer();
     }
     CountPlayers();
+}
+} // namespace
+
+void FindOrAddPlayer() {
+    FindOrAddCaller();
+    // Values the game cannot have written are set back, told and written.
+    Corrections c;
+    CorrectPlayer(Player, c);
+    if (!c.Any()) return;
+    SysopNotice(std::string(PlayerFileName) + ": record " + std::to_string(Player.RecordNo) + " (" +
+                Player.PlayerName.Str() + "): " + c.Text());
+    // Written as the whole record, not as a change to merge (the change
+    // from a value near the format's top would be lost in rounding), and
+    // only while the file holds the record as it was read.
+    NodeLock hold;
+    uint8_t read[PlayerRecordSize], now[PlayerRecordSize];
+    EncodePlayer(PlayerBase, read);
+    PlayerRecord stored;
+    if (platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), now, sizeof now) == 0) {
+        DecodePlayer(now, stored);
+        EncodePlayer(stored, now);
+        if (std::memcmp(now, read, sizeof now) == 0) {
+            EncodePlayer(Player, now);
+            int rc = platform::WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), now,
+                                       sizeof now);
+            if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+        }
+    }
+    PlayerBase = Player;
 }
 
 void DailyPlayerCheck() {
@@ -671,13 +853,28 @@ void StoreMinutesLeft(int16_t timeLeft) {
 
 void LoadStats() {
     StatsDamaged = false;
-    FileState state = LoadSingle(StatsFile, Stats);
-    if (state != FileState::Good) {
-        StatsDefaults(Stats);
-        // Created by whichever node comes first; the others read that one.
-        if (state == FileState::Missing)
-            state = CreateSingle(StatsFile, Stats, [] { return Missing(StatsFileName); });
+    uint8_t bytes[StatsRecordSize];
+    FileState state = ReadSingle(StatsFileName, bytes, PlausibleStats, ReadErrors::Tolerated);
+    if (state == FileState::Good) {
+        DecodeStats(bytes, Stats);
+        Corrections c;
+        CorrectStats(Stats, c);
+        if (c.Any()) {
+            SysopNotice(std::string(StatsFileName) + ": " + c.Text());
+            // Written at once unless another node wrote the file meanwhile.
+            PutCorrected(StatsFile, bytes, Stats);
+        }
+        StatsBase = Stats;
+        return;
     }
+    if (state != FileState::Missing)
+        SysopNotice(std::string(StatsFileName) + " " + Damage(StatsFileName, StatsRecordSize, state) +
+                    "; the new-installation settings are used" +
+                    (state == FileState::Damaged ? " and written at the next change" : ""));
+    StatsDefaults(Stats);
+    // Created by whichever node comes first; the others read that one.
+    if (state == FileState::Missing)
+        state = CreateSingle(StatsFile, Stats, [] { return Missing(StatsFileName); });
     StatsBase = Stats;
     // A damaged file is rewritten whole at the next write.
     if (state == FileState::Damaged) StatsDamaged = true;
@@ -738,6 +935,9 @@ void LoadHighScores() {
     if (state == FileState::Good) return;
     if (state == FileState::Damaged) {
         // The table only ever repeats the player file: built again.
+        SysopNotice(std::string(HighScoreFileName) + " " +
+                    Damage(HighScoreFileName, HighScoreTableSize, state) +
+                    "; built again from the player file");
         RebuildHighScores();
         return;
     }
@@ -757,30 +957,62 @@ void RebuildHighScores() {
     // would leave.
     HighScoreDefaults();
     CountPlayers();
-    ScanPlayers(0, PlayerCount, [](int32_t, const uint8_t* rec) {
+    int32_t impossible = 0, first = -1;
+    ScanPlayers(0, PlayerCount, [&](int32_t index, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
-        if (DecodeReal48(rec + PlayerField::TotalScore) >= HighScores.HighScores[9]) {
+        double total = DecodeReal48(rec + PlayerField::TotalScore);
+        if (!PossiblePoints(total)) {
+            // Ranked with the balance the record loads with.
+            if (impossible++ == 0) first = index;
+            total = 1000;
+        }
+        if (total >= HighScores.HighScores[9]) {
             DecodePlayer(rec, ScratchPlayer);
+            ScratchPlayer.TotalScore = total;
             EnterHighScore(ScratchPlayer);
         }
         return false;
     });
+    if (impossible > 0)
+        SysopNotice(std::string(PlayerFileName) + ": " + std::to_string(impossible) +
+                    (impossible == 1 ? " record holds" : " records hold") +
+                    " an impossible balance (the first is record " + std::to_string(first) +
+                    "); ranked as 1000 in the high scores");
     WriteHighScores();
     QuietWrite = false;
 }
 
 void LoadHallOfFame() {
-    FileState state = LoadSingle(HallOfFameFile, HallOfFame);
-    if (state == FileState::Good) return;
+    uint8_t bytes[HallOfFameRecordSize];
+    FileState state =
+        ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, ReadErrors::Tolerated);
+    if (state == FileState::Good) {
+        DecodeHallOfFame(bytes, HallOfFame);
+        Corrections c;
+        CorrectHallOfFame(HallOfFame, c);
+        if (c.Any()) {
+            SysopNotice(std::string(HallFameFileName) + ": " + c.Text());
+            PutCorrected(HallOfFameFile, bytes, HallOfFame);
+        }
+        return;
+    }
+    std::string damage = Damage(HallFameFileName, HallOfFameRecordSize, state);
     HallOfFameDefaults();
-    if (state == FileState::Unopenable) return;
+    if (state == FileState::Unopenable) {
+        SysopNotice(std::string(HallFameFileName) + " " + damage + "; " + MonthName() +
+                    " is taken as the month in progress for this visit");
+        return;
+    }
     // Missing or damaged: made anew for this month by one node; the others
     // read that one.
-    CreateSingle(HallOfFameFile, HallOfFame, [] {
+    FileState made = CreateSingle(HallOfFameFile, HallOfFame, [] {
         uint8_t now[HallOfFameRecordSize];
         FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, ReadErrors::Tolerated);
         return s == FileState::Missing || s == FileState::Damaged;
     });
+    if (state == FileState::Damaged && made == FileState::Good)
+        SysopNotice(std::string(HallFameFileName) + " " + damage + "; made anew for " +
+                    MonthName() + ", without the champions it held");
 }
 
 void WriteHallOfFame() {
@@ -793,20 +1025,44 @@ void MonthlyRollover() {
     // The month ends once: the first node to get here ends it, the others
     // find the new month in the file.
     NodeLock hold(HallFameFileName);
-    LoadSingle(HallOfFameFile, HallOfFame);
+    if (LoadSingle(HallOfFameFile, HallOfFame) == FileState::Good) {
+        Corrections told; // at the load
+        CorrectHallOfFame(HallOfFame, told);
+    }
     if (!MonthHasEnded(HallOfFame)) return;
 
     std::string month = MonthName();
+    std::string ended = HallOfFame.CurrentMonth.Str();
+    // A player file that holds a visit after today says the clock is
+    // behind the month named (set back, or the file is wrong): the month
+    // in the file is later than this one, not over. Nothing is deleted on
+    // such a word, and nothing is written.
+    std::string later = VisitAfterToday();
+    if (!later.empty()) {
+        SysopNotice(std::string(HallFameFileName) + " names " + ended +
+                    " as the month in progress, but " + PlayerFileName + " holds a visit on " +
+                    later + ", after today (" + TodayDate() +
+                    "); no new month started and nothing deleted: is the clock right?");
+        return;
+    }
+
     RolloverFlag = true;
     Call(Hooks.RolloverNotice);
     RebuildHighScores();
+    const int32_t cleared = PlayerCount;
+    std::string champion = "no champion recorded";
     for (int m = 1; m <= 12; ++m) {
         if (HallOfFame.CurrentMonth == MonthNameOf(m)) {
             HallOfFame.ChampNames[m - 1] = HighScores.HighNames[0];
             HallOfFame.ChampScores[m - 1] = HighScores.HighScores[0];
+            champion = "champion " + HighScores.HighNames[0].Str() + " with " +
+                       NumberText(HighScores.HighScores[0]) + " points";
             break;
         }
     }
+    SysopNotice(std::string(HallFameFileName) + ": the month " + ended + " ended, " + month +
+                " begins: " + champion + "; " + std::to_string(cleared) +
+                (cleared == 1 ? " player" : " players") + " cleared from " + PlayerFileName);
     HallOfFame.CurrentMonth = month;
     PutHallOfFame();
     // A new high-score table and a player file holding only the caller,

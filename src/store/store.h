@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "store/records.h"
 
@@ -36,6 +38,9 @@ struct StoreGlobals {
     bool StatsDamaged = false;
     // The caller's minutes left for the day when the door took them over.
     int16_t MinutesAtStart = 0;
+    // What this run has told the sysop already (visit_log.cpp), so that a
+    // file read again does not say it twice.
+    std::vector<std::string> Noted;
 };
 extern StoreGlobals StoreState;
 

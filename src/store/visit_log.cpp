@@ -4,11 +4,50 @@
 
 #include "door/door.h"
 #include "door/visit_log.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "store/store.h"
 #include "util/lock.h"
 
 const char* const VisitLogName = "data\\Visits.Log";
+
+namespace {
+
+// Code page 437 text as UTF-8 for the log file.
+void AppendAsUtf8(std::string& line, std::string_view cp437) {
+    for (char c : cp437) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 128)
+            line += c;
+        else
+            platform::AppendUtf8(line, platform::Cp437Glyph(b));
+    }
+}
+
+// A run-time error's text without its "Runtime error N: ": this failure
+// ends nothing.
+std::string Cause(const std::string& error) {
+    std::size_t colon = error.find(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+// Appends one line to the log under the node lock; empty, or why not
+// ("Disk write error (write data\Visits.Log)"). A failure (the lock or
+// the write) is kept from the console: the caller tells of it.
+std::string AppendLine(const std::string& line) {
+    KeepRunTimeErrors keep;
+    try {
+        NodeLock lock;
+        int rc = platform::AppendTo(VisitLogName, line.data(), line.size());
+        if (rc != 0) return Cause(RunTimeErrorText(rc, "write", VisitLogName));
+    } catch (const ProgramEnd&) {
+        return Cause(LastRunTimeError());
+    }
+    return "";
+}
+
+} // namespace
 
 std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
                          std::string_view how) {
@@ -19,15 +58,9 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
     line += '\t';
     line += node > 0 ? std::to_string(node) : "-";
     line += '\t';
-    for (char c : CleanName(name)) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 128)
-            line += c;
-        else
-            platform::AppendUtf8(line, platform::Cp437Glyph(b));
-    }
+    AppendAsUtf8(line, CleanName(name));
     line += '\t';
-    line += how;
+    AppendAsUtf8(line, how);
     line += '\n';
     return line;
 }
@@ -36,10 +69,41 @@ void WriteVisitLog(int exitCode) {
     if (!platform::IsDirectory("data")) return;
     std::string line = VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName,
                                     VisitEnd(exitCode));
-    try {
-        NodeLock lock;
-        platform::AppendTo(VisitLogName, line.data(), line.size());
-    } catch (const ProgramEnd&) {
-        // The lock could not be taken (already named on the console).
+    std::string why = AppendLine(line);
+    // A visit that ended with a run-time error has told the sysop why:
+    // the log fails for the same reason (a full disk), once is enough.
+    if (!why.empty() && !RunTimeErrorShown())
+        platform::SysopNote("Pipstack: the visit's line was not added to " +
+                            std::string(VisitLogName) + ": " + why + "\r\n");
+}
+
+std::string ShownText(std::string_view cp437) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : cp437) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 32 || b == 127) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
     }
+    return out;
+}
+
+void SysopNotice(std::string_view text) {
+    std::string shown = ShownText(text);
+    auto& noted = StoreState.Noted;
+    for (const std::string& n : noted)
+        if (n == shown) return;
+    noted.push_back(shown);
+    std::string why;
+    if (platform::IsDirectory("data"))
+        why = AppendLine(VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName,
+                                      "note: " + shown));
+    std::string line = "Pipstack: " + shown;
+    if (!why.empty()) line += " (not in " + std::string(VisitLogName) + ": " + why + ")";
+    platform::SysopNote(line + "\r\n");
 }

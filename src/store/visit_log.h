@@ -1,5 +1,6 @@
 // The sysop's visit log, data/Visits.Log: one line per visit telling who
-// called on which node and how the visit ended (door/visit_log.h).
+// called on which node and how the visit ended (door/visit_log.h), and a
+// line for each note about the data (a damaged file, a new month).
 #pragma once
 #include <string>
 #include <string_view>
@@ -15,5 +16,17 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
                          std::string_view how);
 // Appends the visit's line under the data directory's lock. Nothing is
 // written when the data directory does not exist (a start-up failure
-// before the door made it); a failure to write is ignored.
+// before the door made it). A failure to write is told on standard error
+// (unless the visit already ended with a run-time error, which was told)
+// and never changes how the visit ends.
 void WriteVisitLog(int exitCode);
+
+// Text from a data file made safe to show: every control byte (below 32,
+// and 127) as \xNN; other bytes as they are (code page 437).
+std::string ShownText(std::string_view cp437);
+// A note for the sysop about the data: one line in the visit log (its
+// last field "note: " and the text) and one on standard error
+// ("Pipstack: " and the text). The same text is noted once per run. A
+// failure to log it is added to the standard-error line; it never ends
+// the visit.
+void SysopNotice(std::string_view text);

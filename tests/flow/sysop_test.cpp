@@ -41,6 +41,8 @@ TEST_F(SysopMenuTest, NumberEntry) {
         {"S40000\rQ", 32000, 50}, {"S2x\rQ", 2, 50},     {"S-5\rQ", -5, 50},
         {"S\rQ", 32000, 50},      {"Sabc\rQ", 0, 50},    {"T999\rQ", 32000, 500},
         {"T\rQ", 32000, 50},      {"T12\rQ", 32000, 12}, {"S123456\rQ", 12345, 50},
+        {"T0\rQ", 32000, 50},     {"T-5\rQ", 32000, 50}, {"Tx\rQ", 32000, 50},
+        {"T1\rQ", 32000, 1},
     };
     for (const auto& c : cases) {
         Stats.SysopSecLevel = 32000;

@@ -166,13 +166,15 @@ TEST_F(VisitTest, EveryMainMenuEntry) {
 // The sysop lowers the turns per day to 0, then plays: today's high is
 // shown and the game stops before the first game.
 TEST_F(VisitTest, PlayShowsTodaysHighThenTheGames) {
+    // One game played today; the sysop then allows one a day.
+    PrepareCaller("Sysop Caller", 1000, 1, 30);
     StartRemote("Sysop Caller");
     Session.SecurityLevel = 32000;
-    keys.Type(" ST0\rQP  Q");
+    keys.Type(" ST1\rQP  Q");
     Visit();
     EXPECT_TRUE(InOrder({Echo("Turns"), Echo("Quit"), Echo("Play"), "Today's High : No-One - 0",
                          "You've played all of", "Quit to BBS"}));
-    EXPECT_EQ(Stats.TurnsPerDay, 0);
+    EXPECT_EQ(Stats.TurnsPerDay, 1);
     EXPECT_FALSE(MayPlay);
     // Today's high went to the caller who left (TodayScore 0 reaches 0).
     EXPECT_EQ(Stats.TodayHighName.Str(), "Sysop Caller");
@@ -264,9 +266,10 @@ TEST_F(VisitTest, ClosingScreen) {
 namespace {
 
 // A balance and a jackpot near the top of the data files' number range
-// (only a damaged file holds such values): winning the jackpot goes beyond
-// it, and the program ends as on any run-time error.
-TEST_F(VisitTest, PointsBeyondTheRangeEndWithARunTimeErrorNotAnAbort) {
+// (only a damaged file holds such values; winning the jackpot would go
+// beyond the range): they load as a new installation's 1,000 and 10,000,
+// and the dealt 21 pays 10,000.
+TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) {
     const double nearTop = 1.7e38;
     PrepareCaller("Rich Caller", nearTop, 0, 30);
     LoadStats();
@@ -275,21 +278,24 @@ TEST_F(VisitTest, PointsBeyondTheRangeEndWithARunTimeErrorNotAnAbort) {
     ResetStoreState();
     StartRemote("Rich Caller");
     // The first mover's draw, then the dealt hands: 12 for the computer,
-    // 21 for the caller.
+    // 21 for the caller; then hands that end nothing at once.
     std::vector<int> script = {7, 8, 9, 10, 42};
     for (int die : {1, 1, 2, 2, 3, 3, 1, 2, 3, 4, 5, 6})
         for (int i = 1; i <= 5; ++i)
             script.push_back(i < 5 ? (die + i - 1) % 6 + 1 : die);
     std::size_t next = 0;
-    SetRandomSource([&](int) { return next < script.size() ? script[next++] - 1 : 0; });
+    SetRandomSource([&](int) { return next < script.size() ? script[next++] - 1 : next++ % 4; });
     keys.Type(" P ");
     int code = RunUntilEnd([] { RunProgram(); });
-    EXPECT_EQ(code, 205);
-    bool shown = false;
+    EXPECT_EQ(code, 0) << "no run-time error";
     for (int row = 1; row <= 25; ++row)
-        shown = shown ||
-                Row(row).find("Runtime error 205: Floating point overflow") != std::string::npos;
-    EXPECT_TRUE(shown);
+        EXPECT_EQ(Row(row).find("Runtime error"), std::string::npos) << Row(row);
+    ResetStoreState();
+    LoadStats();
+    EXPECT_EQ(double(Stats.Jackpot), 10000);
+    Session.UserName = "Rich Caller";
+    FindOrAddPlayer();
+    EXPECT_EQ(double(Player.TotalScore), 11000) << Rows(1, 25);
     EXPECT_FALSE(fs::exists("data/busy.$$$"));
 }
 

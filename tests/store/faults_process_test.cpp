@@ -54,8 +54,8 @@ class FaultProcessTest : public StoreTest {
 
     // An installation in use: three players, a sysop level no caller
     // reaches, this month's hall of fame.
-    void Installation() {
-        AddPlayers({{"Ann", 1500}, {"Bob", 3000}, {"Cat", 700}});
+    void Installation(const std::string& lastPlayed = "12/13/26") {
+        AddPlayers({{"Ann", 1500, lastPlayed}, {"Bob", 3000, lastPlayed}, {"Cat", 700, lastPlayed}});
         Bytes stats = golden::NewStats(ThisMonth());
         golden::PutBytes(stats, 769, {0x40, 0x9C, 0, 0}); // 40000
         WriteFile(kStats, stats);
@@ -83,6 +83,32 @@ class FaultProcessTest : public StoreTest {
         for (const auto& e : std::filesystem::directory_iterator("data"))
             if (e.path().extension() == ".tmp") return false;
         return true;
+    }
+
+    static std::size_t Count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    // The lines of text that begin with prefix.
+    static std::vector<std::string> LinesFrom(const std::string& text, const std::string& prefix) {
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        while (from < text.size()) {
+            std::size_t end = text.find('\n', from);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+            from = end + 1;
+        }
+        return lines;
+    }
+    std::string Log() {
+        Bytes b = FileBytes("data/Visits.Log");
+        return std::string(b.begin(), b.end());
     }
 
     bool mounted_ = false;
@@ -128,7 +154,7 @@ TEST_F(FaultProcessTest, StartOverADamagedFileKeepsEveryPlayerAndGrantsNoSysopMe
 // The store tells of a new month through a hook the program's start-up
 // installs; the real program shows it.
 TEST_F(FaultProcessTest, ANewMonthShowsTheRolloverNoticeThroughTheStartUpsHook) {
-    Installation();
+    Installation("01/15/25"); // visits of a month long past
     WriteFile(kFame, golden::NewHallOfFame(ThisMonth() == "Dec" ? "Nov" : "Dec"));
 
     fake::ProcessResult r = Visit(" QQQ");
@@ -190,13 +216,70 @@ TEST_F(FaultProcessTest, AFullDiskEndsWithADiskWriteErrorAndDamagesNothing) {
     fake::ProcessResult r =
         fake::RunPipstack({"door.cfg", "/L"}, dir, "Jane Caller\n", 0, 20000, true);
     EXPECT_EQ(r.ExitCode, 101);
-    EXPECT_NE(r.Output.find("Runtime error 101: Disk write error"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("Runtime error 101: Disk write error ("), std::string::npos)
+        << r.Output;
+    // One failure, one message: the visit log, which fails on the same
+    // disk while the program ends, adds none.
+    EXPECT_EQ(Count(r.Output, "error"), 2u) << r.Output; // "Runtime error …: Disk write error"
+    EXPECT_EQ(Count(r.Output, "Runtime error"), 1u) << r.Output;
     EXPECT_FALSE(LockThere());
     EXPECT_TRUE(NoTemporaries());
     EXPECT_EQ(FileBytes(kPlayers), players);
     EXPECT_EQ(FileBytes(kStats), stats);
     EXPECT_EQ(FileBytes(kFame), fame);
     EXPECT_EQ(FileBytes(kHigh), high);
+}
+
+// Impossible values and a new month through the real program: one line
+// each on standard error and in the visit log, with a name from the file
+// unable to act on the sysop's terminal; the visit goes on.
+TEST_F(FaultProcessTest, ImpossibleValuesAndANewMonthAreToldOnStandardErrorAndInTheLog) {
+    Installation("01/15/25");
+    AddPlayers({{"Ri\x1b[2Jch", 9000, "01/15/25"}});
+    Bytes stats = FileBytes(kStats);
+    golden::PutBytes(stats, 1157, {0x8B, 0, 0, 0, 0x40, 0x9A}); // jackpot -1234
+    golden::PutBytes(stats, 773, {0xFB, 0xFF});                  // turns per day -5
+    WriteFile(kStats, stats);
+    const std::string ended = ThisMonth() == "Dec" ? "Nov" : "Dec";
+    WriteFile(kFame, golden::NewHallOfFame(ended));
+
+    fake::ProcessResult r = fake::RunPipstack({"door.cfg"}, dir, " QQQ", 0, 20000, true, true);
+    EXPECT_EQ(r.ExitCode, 0) << r.Errors;
+    EXPECT_NE(r.Output.find("Quit to BBS"), std::string::npos) << "the visit went through";
+    const std::vector<std::string> told = {
+        "data\\Stats.Dat: jackpot -1234 is impossible, loaded as 10000; turns per day -5 is "
+        "impossible, loaded as 50",
+        "data\\HallFame.Dat: the month " + ended + " ended, " + ThisMonth() +
+            " begins: champion Ri\\x1B[2Jch with 9000 points; 5 players cleared from "
+            "data\\PIPSTACK.Dat"};
+    std::vector<std::string> onStderr, inLog;
+    for (const auto& t : told) {
+        onStderr.push_back("Pipstack: " + t);
+        inLog.push_back("note: " + t);
+    }
+    EXPECT_EQ(LinesFrom(r.Errors, "Pipstack: "), onStderr) << r.Errors;
+    EXPECT_EQ(r.Errors.find('\x1b'), std::string::npos);
+    std::vector<std::string> logged;
+    for (const auto& line : LinesFrom(Log(), ""))
+        if (line.find("\tnote: ") != std::string::npos)
+            logged.push_back(line.substr(line.find("\tnote: ") + 1));
+    EXPECT_EQ(logged, inLog) << Log();
+    EXPECT_NE(Log().find("\tJane Caller\tquit\n"), std::string::npos) << Log();
+    EXPECT_FALSE(LockThere());
+}
+
+TEST_F(FaultProcessTest, AVisitLogThatCannotBeWrittenIsToldAndTheVisitEndsAsUsual) {
+    Installation();
+    std::filesystem::create_directory("data/Visits.Log"); // no file can be appended
+    fake::ProcessResult r = fake::RunPipstack({"door.cfg"}, dir, " QQQ", 0, 20000, true, true);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Output.find("Quit to BBS"), std::string::npos);
+    EXPECT_EQ(LinesFrom(r.Errors, "Pipstack: "),
+              std::vector<std::string>{"Pipstack: the visit's line was not added to "
+                                       "data\\Visits.Log: File access denied (write "
+                                       "data\\Visits.Log)"})
+        << r.Errors;
+    EXPECT_FALSE(LockThere());
 }
 
 } // namespace
