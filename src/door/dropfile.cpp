@@ -85,7 +85,7 @@ std::string NumberHint(const TextReader& reader) {
 }
 
 // The drop directory as the host's file system spells it, ending in one
-// "/" (a directory given as "node2/" has had a "\\" put after it).
+// "/" (a directory given as "node2/" has had a backslash put after it).
 std::string DropDirectory() {
     std::string dir = platform::HostPath(Session.DropPath);
     while (dir.size() >= 2 && dir.back() == '/' && dir[dir.size() - 2] == '/')
