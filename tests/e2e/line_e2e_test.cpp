@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LineVisitTest,
                                            "telnet_visit", "telnet_hangup", "stdio_visit",
                                            "door32_stdio_visit", "stdio_crlf_visit",
                                            "telnet_hangup_while_dealing", "vt_screens",
-                                           "utf8_screens", "auto_charset"),
+                                           "utf8_screens", "auto_charset",
+                                           "telnet_server_socket", "telnet_server_stdio"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
