@@ -41,12 +41,11 @@ const DropFileName Door32File{"DOOR32.SYS", "door32.sys", "\xfe ERROR reading fr
 // times over; anything larger (a device that never ends) is no drop file.
 constexpr std::size_t kMostDropFileBytes = 64 * 1024;
 
-// Text found in a file as a message may show it: a control byte in caret
-// form (ESC as ^[), and at most 40 characters.
-std::string SafeText(std::string_view text) {
-    constexpr std::size_t kMost = 40;
+// Text as a message may show it: a control byte in caret form (ESC as
+// ^[), and at most most characters.
+std::string SafeText(std::string_view text, std::size_t most = std::string_view::npos) {
     std::string s;
-    for (char c : text.substr(0, kMost)) {
+    for (char c : text.substr(0, most)) {
         auto b = static_cast<uint8_t>(c);
         if (b < 32) {
             s += '^';
@@ -57,7 +56,7 @@ std::string SafeText(std::string_view text) {
             s += c;
         }
     }
-    if (text.size() > kMost) s += "...";
+    if (text.size() > most) s += "...";
     return s;
 }
 
@@ -67,21 +66,21 @@ std::string NumberHint(const TextReader& reader) {
     std::size_t from = !run.empty() && (run[0] == '+' || run[0] == '-') ? 1 : 0;
     bool outOfRange =
         run.size() > from && run.find_first_not_of("0123456789", from) == std::string::npos;
-    return " (line " + std::to_string(reader.LastRunLine()) + ": \"" + SafeText(run) + "\" " +
+    return " (line " + std::to_string(reader.LastRunLine()) + ": \"" + SafeText(run, 40) + "\" " +
            (outOfRange ? "is out of range" : "is not a number") + ")";
 }
 
 [[noreturn]] void NotFound(const std::string& path) {
-    StartUpFailure("\xfe ERROR: " + path + " not found!");
+    StartUpFailure("\xfe ERROR: " + SafeText(path) + " not found!");
 }
 
 [[noreturn]] void CannotOpen(const std::string& path) {
-    StartUpFailure("\xfe ERROR opening file:  " + path + "!");
+    StartUpFailure("\xfe ERROR opening file:  " + SafeText(path) + "!");
 }
 
 [[noreturn]] void ReadFailed(const DropFileName& file, const std::string& path,
                              const std::string& hint = {}) {
-    StartUpFailure(file.ReadFailedHead + path + file.ReadFailedTail + hint);
+    StartUpFailure(file.ReadFailedHead + SafeText(path) + file.ReadFailedTail + hint);
 }
 
 // The drop directory as the host's file system spells it, ending in one

@@ -175,6 +175,12 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     ResetProgramState();
     EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}); }), 0);
     EXPECT_NE(Screen().find("ERROR: node2/gone.sys not found!"), std::string::npos) << Screen();
+
+    // A control byte in the path is shown, not sent to the console.
+    ResetProgramState();
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}); }), 0);
+    EXPECT_NE(Screen().find("ERROR: node2/^[[2Jgone.sys not found!"), std::string::npos)
+        << Screen();
 }
 
 TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {
