@@ -4,6 +4,9 @@
 // same as into another buffer, and data escaped for sending comes back
 // out of the filter as it went in (a CR LF or CR NUL as the CR alone, as
 // the standard-input line folds them, which is checked the same way).
+// As the telnet server the filter gives the same data, and its answers
+// are whole option commands, the same in any reads, at most one for each
+// option command received.
 #include <string>
 #include <string_view>
 
@@ -60,6 +63,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto* p = reinterpret_cast<uint8_t*>(buf.data());
     buf.resize(inPlace.Filter(p, buf.size(), p));
     FUZZ_CHECK(buf == whole, "in place: " + fuzz::Show(bytes));
+
+    // The door as the server: the same data, answers of three bytes each
+    // (IAC, WILL/WONT/DO/DONT, option), one at most per option command.
+    platform::TelnetFilter server;
+    server.StartNegotiating();
+    FUZZ_CHECK(Filter(server, bytes) == whole, "negotiating: " + fuzz::Show(bytes));
+    const std::string replies = server.TakeReplies();
+    FUZZ_CHECK(replies.size() % 3 == 0, "broken answer: " + fuzz::Show(bytes));
+    std::size_t commands = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        if (data[i] == 255 && data[i + 1] >= 251 && data[i + 1] <= 254) ++commands;
+    FUZZ_CHECK(replies.size() / 3 <= commands, "more answers than options: " + fuzz::Show(bytes));
+    for (std::size_t i = 0; i < replies.size(); i += 3)
+        FUZZ_CHECK(static_cast<uint8_t>(replies[i]) == 255 &&
+                       static_cast<uint8_t>(replies[i + 1]) >= 251 &&
+                       static_cast<uint8_t>(replies[i + 1]) <= 254,
+                   "not an option command: " + fuzz::Show(bytes));
+    platform::TelnetFilter serverEach;
+    serverEach.StartNegotiating();
+    std::string eachReplies;
+    for (char c : bytes) {
+        Filter(serverEach, std::string_view(&c, 1));
+        eachReplies += serverEach.TakeReplies();
+    }
+    FUZZ_CHECK(eachReplies == replies, "answers byte by byte: " + fuzz::Show(bytes));
 
     // On standard input the same bytes fold the same way in any reads.
     const std::string folded = Folded(bytes, size + 1);

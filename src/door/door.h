@@ -86,9 +86,13 @@ void ConsoleWriteLn(std::string_view text);
 // Two BELs, the message and a line end, then the end with exit code 0.
 [[noreturn]] void StartUpFailure(std::string_view message);
 std::string UpperCaseText(std::string_view text);
-// A caller's name as the door keeps it: every control byte (below 32, and
-// 127) becomes a blank, so the name cannot act on a terminal it is shown on.
+// A name with every control byte (below 32, and 127) as a blank, so the
+// name cannot act on a terminal it is shown on.
 std::string CleanName(std::string_view name);
+// A caller's name as the door keeps it: CleanName, and the blanks before
+// and after it dropped, so one caller is one player whichever drop file
+// the host wrote.
+std::string CallerName(std::string_view name);
 
 // Output.
 void DoorPrint(std::string_view text);

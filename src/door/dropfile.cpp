@@ -18,7 +18,7 @@ namespace {
 // A drop file as the messages name it, with the wording of its read
 // failure (two formats word it differently and end without "!").
 struct DropFileName {
-    const char* Shown;  // the name in messages
+    const char* Shown;  // the name a missing file is named by
     const char* Lookup; // the name looked for in the drop directory
     const char* ReadFailedHead;
     const char* ReadFailedTail;
@@ -37,20 +37,59 @@ const DropFileName ChainFile{"CHAIN.TXT", "CHAIN.TXT", "\xfe ERROR reading from 
 const DropFileName TribbsFile{"TRIBBS.SYS", "tribbs.sys", "\xfe ERROR reading from file: ", "!"};
 const DropFileName Door32File{"DOOR32.SYS", "door32.sys", "\xfe ERROR reading from file: ", "!"};
 
-std::string ShownPath(const DropFileName& file) {
-    return UpperCaseText(Session.DropPath) + file.Shown;
+// The largest drop file the door reads. Every format fits in it many
+// times over; anything larger (a device that never ends) is no drop file.
+constexpr std::size_t kMostDropFileBytes = 64 * 1024;
+
+// Text as a message may show it: a control byte in caret form (ESC as
+// ^[), and at most most characters.
+std::string SafeText(std::string_view text, std::size_t most = std::string_view::npos) {
+    std::string s;
+    for (char c : text.substr(0, most)) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 32) {
+            s += '^';
+            s += static_cast<char>(b + 64);
+        } else if (b == 127) {
+            s += "^?";
+        } else {
+            s += c;
+        }
+    }
+    if (text.size() > most) s += "...";
+    return s;
 }
 
-[[noreturn]] void NotFound(const DropFileName& file) {
-    StartUpFailure("\xfe ERROR: " + ShownPath(file) + " not found!");
+// Which line failed to hold a number, and what it held instead.
+std::string NumberHint(const TextReader& reader) {
+    const std::string& run = reader.LastRun();
+    std::size_t from = !run.empty() && (run[0] == '+' || run[0] == '-') ? 1 : 0;
+    bool outOfRange =
+        run.size() > from && run.find_first_not_of("0123456789", from) == std::string::npos;
+    return " (line " + std::to_string(reader.LastRunLine()) + ": \"" + SafeText(run, 40) + "\" " +
+           (outOfRange ? "is out of range" : "is not a number") + ")";
 }
 
-[[noreturn]] void CannotOpen(const DropFileName& file) {
-    StartUpFailure("\xfe ERROR opening file:  " + ShownPath(file) + "!");
+[[noreturn]] void NotFound(const std::string& path) {
+    StartUpFailure("\xfe ERROR: " + SafeText(path) + " not found!");
 }
 
-[[noreturn]] void ReadFailed(const DropFileName& file) {
-    StartUpFailure(file.ReadFailedHead + ShownPath(file) + file.ReadFailedTail);
+[[noreturn]] void CannotOpen(const std::string& path) {
+    StartUpFailure("\xfe ERROR opening file:  " + SafeText(path) + "!");
+}
+
+[[noreturn]] void ReadFailed(const DropFileName& file, const std::string& path,
+                             const std::string& hint = {}) {
+    StartUpFailure(file.ReadFailedHead + SafeText(path) + file.ReadFailedTail + hint);
+}
+
+// The drop directory as the host's file system spells it, ending in one
+// "/" (a directory given as "node2/" has had a backslash put after it).
+std::string DropDirectory() {
+    std::string dir = platform::HostPath(Session.DropPath);
+    while (dir.size() >= 2 && dir.back() == '/' && dir[dir.size() - 2] == '/')
+        dir.pop_back();
+    return dir;
 }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
@@ -62,7 +101,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 // letter case (the first in name order when there are several). Empty
 // when the directory holds no such name.
 std::string FindInDropPath(const std::string& name) {
-    std::string dir = platform::HostPath(Session.DropPath);
+    std::string dir = DropDirectory();
     std::error_code ec;
     // A drop file named for the visit stands for the type's drop file (not
     // for PCBoard's user file, which stays the BBS's USERS).
@@ -80,6 +119,15 @@ std::string FindInDropPath(const std::string& name) {
     }
     if (matches.empty()) return {};
     return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+// The path a missing file of the drop directory is named by in its
+// message: where it was looked for.
+std::string MissingPath(const DropFileName& file) {
+    std::string dir = DropDirectory();
+    if (!Session.DropFileName.empty() && std::string_view(file.Lookup) != "users")
+        return dir + Session.DropFileName;
+    return dir + file.Shown;
 }
 
 int16_t Low16(int32_t value) {
@@ -104,8 +152,8 @@ int32_t NumberOrZero(const std::string& text) {
 // whole number ends the program with the file's read failure.
 class DropText {
   public:
-    DropText(const DropFileName& file, std::string content)
-        : file_(file), reader_(std::move(content)) {}
+    DropText(const DropFileName& file, std::string path, std::string content)
+        : file_(file), path_(std::move(path)), reader_(std::move(content)) {}
     std::string Line() { return reader_.ReadLine(); }
     void Skip(int lines) {
         for (int i = 0; i < lines; ++i)
@@ -113,7 +161,7 @@ class DropText {
     }
     int32_t Number() {
         int32_t value = 0;
-        if (!reader_.ReadNumber(value)) ReadFailed(file_);
+        if (!reader_.ReadNumber(value)) NotANumber();
         return value;
     }
     // A number that may carry a decimal fraction ("2760.00"): the whole
@@ -124,9 +172,9 @@ class DropText {
         std::size_t point = word.find('.');
         if (point != std::string::npos &&
             word.find_first_not_of("0123456789", point + 1) != std::string::npos)
-            ReadFailed(file_);
+            NotANumber();
         int32_t value = 0;
-        if (!ParseWholeNumber(word.substr(0, point), value)) ReadFailed(file_);
+        if (!ParseWholeNumber(word.substr(0, point), value)) NotANumber();
         return value;
     }
     // The first word of a number line: for the formats whose number lines
@@ -136,7 +184,7 @@ class DropText {
     // a whole number; empty (the end of the file) is 0.
     int32_t WordNumber(const std::string& word) {
         int32_t value = 0;
-        if (!word.empty() && !ParseWholeNumber(word, value)) ReadFailed(file_);
+        if (!word.empty() && !ParseWholeNumber(word, value)) NotANumber();
         return value;
     }
     // The fourth character of the line (COM1, COM2: ...) as a digit; any
@@ -148,7 +196,11 @@ class DropText {
     }
 
   private:
+    // The read failure, naming the line that held no number.
+    [[noreturn]] void NotANumber() { ReadFailed(file_, path_, NumberHint(reader_)); }
+
     const DropFileName& file_;
+    std::string path_;
     TextReader reader_;
 };
 
@@ -165,7 +217,7 @@ bool IsDorinfoName(const std::string& fileName) {
 // The only entry of the drop directory named DORINFOn.DEF in any letter
 // case, n a node number; empty when there is none or more than one.
 std::string FindOnlyDorinfoN() {
-    std::string dir = platform::HostPath(Session.DropPath);
+    std::string dir = DropDirectory();
     std::error_code ec;
     std::vector<std::string> found;
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
@@ -176,12 +228,16 @@ std::string FindOnlyDorinfoN() {
     return found.size() == 1 ? found.front() : std::string();
 }
 
+// A drop file is read whole, and only when it is a regular file of at most
+// kMostDropFileBytes: a FIFO or a device is refused at once, without
+// waiting for a writer or reading without end.
 DropText OpenDropText(const DropFileName& file, std::string path) {
-    if (path.empty()) NotFound(file);
-    if (!platform::CanOpenForReading(path)) CannotOpen(file);
+    if (path.empty()) NotFound(MissingPath(file));
+    platform::OpenedFile opened(path);
+    if (opened.OpenError() != 0 || opened.IsDirectory()) CannotOpen(path);
     std::string content;
-    if (platform::ReadWhole(path, content) != 0) ReadFailed(file);
-    return DropText(file, std::move(content));
+    if (opened.ReadAll(kMostDropFileBytes, content) != 0) ReadFailed(file, path);
+    return DropText(file, path, std::move(content));
 }
 
 DropText OpenDropText(const DropFileName& file) {
@@ -208,21 +264,14 @@ void ReadDoorSys() {
     Session.AnsiEnabled = in.Line() == "GR";    // 20
 }
 
-// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory
-// (named in the messages as it is spelled there).
+// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory.
 void ReadDorinfo1Def() {
-    DropFileName file = DorinfoFile;
-    std::string path = FindInDropPath(file.Lookup);
-    std::string shown;
+    std::string path = FindInDropPath(DorinfoFile.Lookup);
     if (path.empty()) {
         std::string other = FindOnlyDorinfoN();
-        if (!other.empty()) {
-            path = platform::HostPath(Session.DropPath) + other;
-            shown = UpperCaseText(other);
-            file.Shown = shown.c_str();
-        }
+        if (!other.empty()) path = DropDirectory() + other;
     }
-    DropText in = OpenDropText(file, path);
+    DropText in = OpenDropText(DorinfoFile, path);
     in.Skip(3);                       // 1..3
     Session.ComPort = in.PortDigit(); // 4
     Session.BaudRate = in.Number();   // 5
@@ -374,22 +423,32 @@ constexpr int SecurityLevel = 107;
 
 void ReadPcboardSys() {
     std::string pcboard = FindInDropPath(PcboardFile.Lookup);
-    if (pcboard.empty()) NotFound(PcboardFile);
+    if (pcboard.empty()) NotFound(MissingPath(PcboardFile));
     std::string users = FindInDropPath(UsersFile.Lookup);
-    if (users.empty()) NotFound(UsersFile);
+    if (users.empty()) NotFound(MissingPath(UsersFile));
 
+    // Both are read only as regular files: a FIFO or a device is refused
+    // before any read could wait.
     uint8_t rec[PcboardSys::Size];
-    if (!platform::CanOpenForReading(pcboard)) CannotOpen(PcboardFile);
-    if (platform::ReadExact(pcboard, 0, rec, sizeof rec) != 0) ReadFailed(PcboardFile);
+    {
+        platform::OpenedFile file(pcboard);
+        if (file.OpenError() != 0 || file.IsDirectory()) CannotOpen(pcboard);
+        std::string content;
+        if (file.ReadAll(kMostDropFileBytes, content) != 0 || content.size() < sizeof rec)
+            ReadFailed(PcboardFile, pcboard);
+        std::copy_n(content.begin(), sizeof rec, rec);
+    }
 
     // The caller's record of the user file, counted from 1.
     uint16_t recordNumber =
         static_cast<uint16_t>(rec[PcboardSys::UserRecord] | rec[PcboardSys::UserRecord + 1] << 8);
+    // The BBS's user file may be large; only the caller's record is read.
     uint8_t user[UsersRecord::Size];
-    if (!platform::CanOpenForReading(users)) CannotOpen(UsersFile);
-    if (recordNumber == 0 || platform::ReadExact(users, (recordNumber - 1) * uint64_t{sizeof user},
-                                                 user, sizeof user) != 0)
-        ReadFailed(UsersFile);
+    platform::OpenedFile usersFile(users);
+    if (usersFile.OpenError() != 0 || usersFile.IsDirectory()) CannotOpen(users);
+    if (recordNumber == 0 || !usersFile.IsRegular() ||
+        usersFile.ReadExact((recordNumber - 1) * uint64_t{sizeof user}, user, sizeof user) != 0)
+        ReadFailed(UsersFile, users);
 
     auto text = [&rec](int offset, int width) {
         return TrimBlanks(std::string(reinterpret_cast<const char*>(rec) + offset, width));
@@ -422,6 +481,7 @@ bool ReadDropFileOfType(const std::string& bbsType) {
     for (const DropFileType& type : DropFileTypes) {
         if (bbsType == type.BbsType) {
             type.Read();
+            Session.UserName = CallerName(Session.UserName);
             // Port 0 (COM0) is the keyboard, whatever rate the file gives.
             if (type.PortGivesLine && Session.ComPort == 0) Session.BaudRate = 0;
             return true;

@@ -59,15 +59,18 @@ int16_t DriverPort() {
 LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting) {
     LineChoice c;
     if (session.LocalLogon) return c;
-    if (lineSetting == "stdio") {
+    if (lineSetting == "stdio" || lineSetting == "telnet") {
         c.Kind = LineKind::Stdio;
+        c.Negotiate = lineSetting == "telnet";
         return c;
     }
-    if (lineSetting.substr(0, 3) == "fd:") {
-        if (!ParseHandle(lineSetting.substr(3), c.Fd))
+    bool negotiate = lineSetting.substr(0, 7) == "telnet:";
+    if (negotiate || lineSetting.substr(0, 3) == "fd:") {
+        if (!ParseHandle(lineSetting.substr(negotiate ? 7 : 3), c.Fd))
             return Unusable("\xfe ERROR: Invalid PIPSTACK_LINE setting '" +
                             std::string(lineSetting) + "'!");
         c.Kind = LineKind::Telnet;
+        c.Negotiate = negotiate;
         return c;
     }
     if (session.CommType == 2) {
@@ -123,7 +126,7 @@ LineChoice OpenCallerLine() {
         ComOpen(DriverPort());
         return c;
     case LineKind::Telnet:
-        if (!gTelnet.Open(c.Fd))
+        if (!gTelnet.Open(c.Fd, c.Negotiate))
             StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
                            " is not an open socket!");
         MakeRemote();
@@ -137,7 +140,7 @@ LineChoice OpenCallerLine() {
         // Standard output is the caller's: the local screen lives in
         // memory only.
         platform::SysopTerminal::GiveToCaller();
-        gStdio.Open(0, 1);
+        gStdio.Open(0, 1, c.Negotiate);
         MakeRemote();
         ComAttachDevice(&gStdio);
         ComOpen(DriverPort());

@@ -4,8 +4,13 @@
 //  - standard input and output, when PIPSTACK_LINE is "stdio", or when a
 //    DOOR32.SYS of comm type 2 hands over a handle that is not a socket
 //    (a host that runs the door on the caller's pseudo-terminal);
-//  - a telnet socket, when PIPSTACK_LINE is "fd:N", or when a DOOR32.SYS of
-//    comm type 2 hands over an open socket;
+//  - standard input and output with the door as the telnet server, when
+//    PIPSTACK_LINE is "telnet" (a front end that passes a telnet client's
+//    bytes through, such as socat with a pseudo-terminal);
+//  - a telnet socket, when PIPSTACK_LINE is "fd:N" (a host that has
+//    negotiated with the client already), or "telnet:N" (the door is the
+//    first thing the client meets and negotiates itself, as under inetd),
+//    or when a DOOR32.SYS of comm type 2 hands over an open socket;
 //  - for a remote caller on COM1 to COM4, the serial device that
 //    PIPSTACK_LINE names, else /dev/ttyS0 to /dev/ttyS3; for a DOOR32.SYS
 //    of comm type 1, the device PIPSTACK_LINE names, else the terminal
@@ -24,6 +29,9 @@ struct LineChoice {
     LineKind Kind = LineKind::Local;
     std::string Path; // serial device
     int Fd = -1;      // telnet socket
+    // The door negotiates as a telnet server (on a socket or on standard
+    // input and output).
+    bool Negotiate = false;
     std::string Why;  // for an unusable line: the message for the sysop
 };
 

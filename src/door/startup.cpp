@@ -103,6 +103,13 @@ std::string CleanName(std::string_view name) {
     return s;
 }
 
+std::string CallerName(std::string_view name) {
+    std::string s = CleanName(name);
+    std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 namespace {
 // Pascal's Val for parameter 2: a number with an optional sign, else 0.
 int32_t ParameterNumber(const std::string& text) {
@@ -121,7 +128,7 @@ void LocalLogon() {
             ConsoleWriteLn("");
             EndProgram(0);
         }
-        Session.UserName = CleanName(name);
+        Session.UserName = CallerName(name);
     } while (Session.UserName.empty());
 }
 
@@ -188,7 +195,6 @@ void ReadConfiguration(const std::vector<std::string>& args) {
     std::string type = UpperCaseText(bbsType);
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
-    Session.UserName = CleanName(Session.UserName);
     // The drop file may have put the caller on standard output.
     bool callerOnStdout = LineIsStandardOutput(ChooseCallerLine(Session, LineSetting()));
     if (callerOnStdout) platform::ConsoleToSysopLog();

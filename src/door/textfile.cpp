@@ -29,7 +29,9 @@ bool TextReader::ReadNumber(int32_t& value) {
     while (pos_ < data_.size() && data_[pos_] != ' ' && data_[pos_] != '\t' &&
            !IsLineEnd(data_[pos_]))
         ++pos_;
-    bool ok = ParseWholeNumber(std::string_view(data_).substr(start, pos_ - start), value);
+    runStart_ = start;
+    run_ = data_.substr(start, pos_ - start);
+    bool ok = ParseWholeNumber(run_, value);
     ReadLine();
     return ok;
 }
@@ -43,8 +45,19 @@ std::string TextReader::ReadWord() {
            !IsLineEnd(data_[pos_]))
         ++pos_;
     std::string word = data_.substr(start, pos_ - start);
+    runStart_ = start;
+    run_ = word;
     if (start < data_.size()) ReadLine();
     return word;
+}
+
+int TextReader::LastRunLine() const {
+    // Line ends as ReadLine takes them: CR LF, a lone CR or a lone LF.
+    int line = 1;
+    for (std::size_t i = 0; i < runStart_ && i < data_.size(); ++i)
+        if (data_[i] == '\n' || (data_[i] == '\r' && (i + 1 >= data_.size() || data_[i + 1] != '\n')))
+            ++line;
+    return line;
 }
 
 bool ParseWholeNumber(std::string_view text, int32_t& value) {

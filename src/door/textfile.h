@@ -27,10 +27,16 @@ class TextReader {
     std::string ReadWord();
     // Skips one line.
     void SkipLine() { ReadLine(); }
+    // The run the last ReadNumber or ReadWord took, and the line (counted
+    // from 1) it stood on: for telling which line did not hold a number.
+    const std::string& LastRun() const { return run_; }
+    int LastRunLine() const;
 
   private:
     std::string data_;
     std::size_t pos_ = 0;
+    std::string run_;
+    std::size_t runStart_ = 0;
 };
 
 // A whole number with an optional sign: the full text must be one, and

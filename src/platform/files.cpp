@@ -190,8 +190,32 @@ int PreadAll(int fd, uint64_t offset, void* buf, std::size_t n, std::size_t& got
 } // namespace
 
 OpenedFile::OpenedFile(const std::string& name)
-    : fd_(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) error_ = PathError(name, errno);
+    : fd_(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (fd_ < 0) {
+        error_ = PathError(name, errno);
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) == 0) {
+        regular_ = S_ISREG(st.st_mode);
+        directory_ = S_ISDIR(st.st_mode);
+        size_ = static_cast<uint64_t>(st.st_size);
+    }
+}
+
+int OpenedFile::ReadAll(std::size_t most, std::string& out) {
+    out.clear();
+    if (fd_ < 0) return error_;
+    if (!regular_ || size_ > most) return DosReadError;
+    // One byte more than allowed tells a file that is too large.
+    std::string buf(most + 1, '\0');
+    std::size_t got = 0;
+    int rc = PreadAll(fd_, 0, buf.data(), buf.size(), got);
+    if (rc != 0) return rc;
+    if (got > most) return DosReadError;
+    buf.resize(got);
+    out = std::move(buf);
+    return 0;
 }
 
 OpenedFile::~OpenedFile() {

@@ -39,7 +39,10 @@ int RemoveFile(const std::string& name);
 int FileSize(const std::string& name, uint64_t& size);
 // Can the file be opened for reading?
 bool CanOpenForReading(const std::string& name);
-// A file held open for reading, for reading one file in many pieces.
+// A file held open for reading, for reading one file in many pieces. The
+// open never waits (a FIFO without a writer opens at once), and what was
+// opened is known before anything is read, so a reader can refuse a device
+// or a pipe that would never end or never answer.
 class OpenedFile {
   public:
     explicit OpenedFile(const std::string& name);
@@ -48,12 +51,23 @@ class OpenedFile {
     OpenedFile& operator=(const OpenedFile&) = delete;
     // 0 when the file is open, else the DOS error of the open.
     int OpenError() const { return error_; }
+    // What was opened: a regular file, a directory (or neither: a device,
+    // a FIFO, a socket).
+    bool IsRegular() const { return regular_; }
+    bool IsDirectory() const { return directory_; }
     // Reads exactly n bytes at offset; fewer bytes is DosReadError.
     int ReadExact(uint64_t offset, void* buf, std::size_t n);
+    // The whole of a regular file that holds at most most bytes; anything
+    // else (more bytes, also when the file grows while it is read, or no
+    // regular file) is DosReadError, found without reading past most.
+    int ReadAll(std::size_t most, std::string& out);
 
   private:
     int fd_ = -1;
     int error_ = 0;
+    bool regular_ = false;
+    bool directory_ = false;
+    uint64_t size_ = 0; // at the open
 };
 
 // Reads exactly n bytes at offset; fewer bytes is DosReadError.

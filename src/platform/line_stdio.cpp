@@ -56,7 +56,7 @@ bool StdioLine::Usable(int in, int out) {
     return ::fcntl(in, F_GETFD) >= 0 && ::fcntl(out, F_GETFD) >= 0;
 }
 
-bool StdioLine::Open(int in, int out) {
+bool StdioLine::Open(int in, int out, bool telnet) {
     Close();
     if (!Usable(in, out)) return false;
     Take(savedIn_, in);
@@ -65,6 +65,14 @@ bool StdioLine::Open(int in, int out) {
     out_ = out;
     gone_ = false;
     fold_.Reset();
+    telnet_ = telnet;
+    writeGone_ = false;
+    telnetIn_.Reset();
+    telnetOut_.Clear();
+    if (telnet_) {
+        telnetOut_.TakeProtocol(telnetIn_.StartNegotiating());
+        FlushTelnet();
+    }
     return true;
 }
 
@@ -86,13 +94,35 @@ int StdioLine::Read(uint8_t* buf, std::size_t max) {
         n = linefd::ReadNow(in_, buf, max);
     }
     if (n < 0) gone_ = true;
-    if (n > 0)
+    if (n > 0 && telnet_) {
+        n = static_cast<int>(telnetIn_.Filter(buf, static_cast<std::size_t>(n), buf));
+        telnetOut_.TakeProtocol(telnetIn_.TakeReplies());
+        FlushTelnet();
+    } else if (n > 0) {
         n = static_cast<int>(fold_.Filter(buf, static_cast<std::size_t>(n), MonotonicMillis()));
+    }
     return n;
+}
+
+bool StdioLine::FlushTelnet() {
+    if (writeGone_) return false;
+    return telnetOut_.Flush([this](const uint8_t* p, std::size_t n) {
+        int w = WriteNow(p, n);
+        if (w < 0) writeGone_ = true;
+        return w;
+    });
 }
 
 int StdioLine::Write(const uint8_t* buf, std::size_t n) {
     if (out_ < 0) return -1;
+    if (!telnet_) return WriteNow(buf, n);
+    if (!FlushTelnet()) return writeGone_ ? -1 : 0;
+    n = telnetOut_.TakeData(buf, n);
+    FlushTelnet();
+    return writeGone_ ? -1 : static_cast<int>(n);
+}
+
+int StdioLine::WriteNow(const uint8_t* buf, std::size_t n) {
     if (savedOut_.socket) {
         ssize_t w = ::send(out_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (w >= 0) return static_cast<int>(w);
@@ -116,6 +146,9 @@ bool StdioLine::Carrier() {
 
 void StdioLine::Close() {
     if (in_ < 0) return;
+    // The last words (a goodbye, a lost-carrier notice) still go out.
+    for (int tries = 0; tries < 20 && telnet_ && !writeGone_ && !FlushTelnet(); ++tries)
+        linefd::WaitWritable(out_, 100);
     // Out first, in last: when both are the same terminal, the state
     // found at the start is what stays.
     GiveBack(savedOut_);

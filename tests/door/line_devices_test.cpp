@@ -177,6 +177,52 @@ TEST(TelnetLineTest, FiltersCommandsDoublesIacAndSeesTheHangUp) {
     ::close(sv[0]);
 }
 
+// The door as the telnet server, on a socket (telnet:N) and on standard
+// input and output (telnet): the offer goes out at the open, the client's
+// option commands are answered as they are read and never reach the door,
+// Enter as CR NUL or CR LF is one CR, and an outgoing 255 is doubled.
+TEST(TelnetLineTest, TheDoorAsServerOffersAnswersAndDoublesIac) {
+    const std::string offer("\xff\xfb\x01\xff\xfb\x03", 6);
+    const std::string client("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x18"
+                             "a\r\0b\r\n\xff\xff",
+                             17);
+    const std::string refusal("\xff\xfe\x18", 3); // DONT TERMINAL-TYPE
+    auto exercise = [&](platform::LineDevice& line, int clientIn, int clientOut) {
+        EXPECT_EQ(ReadFor(clientIn), offer);
+        ASSERT_EQ(::write(clientOut, client.data(), client.size()),
+                  static_cast<ssize_t>(client.size()));
+        EXPECT_EQ(DeviceRead(line, 5), "a\rb\r\xff");
+        EXPECT_EQ(ReadFor(clientIn), refusal);
+        WriteAll(line, std::string("\xff"
+                                   "A",
+                                   2));
+        EXPECT_EQ(ReadFor(clientIn), std::string("\xff\xff"
+                                                 "A",
+                                                 3));
+    };
+    {
+        int sv[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        platform::TelnetLine line;
+        ASSERT_TRUE(line.Open(sv[0], true));
+        exercise(line, sv[1], sv[1]);
+        line.Close();
+        ::close(sv[0]);
+        ::close(sv[1]);
+    }
+    {
+        int in[2], out[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::pipe(out), 0);
+        platform::StdioLine line;
+        ASSERT_TRUE(line.Open(in[0], out[1], true));
+        exercise(line, out[0], in[1]);
+        line.Close();
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            ::close(fd);
+    }
+}
+
 TEST(TelnetLineTest, OnlyAnOpenSocketIsTaken) {
     int p[2];
     ASSERT_EQ(::pipe(p), 0);

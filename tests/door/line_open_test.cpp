@@ -36,6 +36,7 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
         LineKind kind;
         std::string path;
         int fd;
+        bool negotiate = false; // the door is the telnet server
     };
     const Case cases[] = {
         {"DOOR.SYS COM1", -1, -1, 1, 38400, false, "", LineKind::Serial, "/dev/ttyS0", -1},
@@ -63,6 +64,17 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
         {"bad fd setting", -1, -1, 1, 38400, false, "fd:x", LineKind::Unusable, "", -1},
         {"empty fd setting", -1, -1, 1, 38400, false, "fd:", LineKind::Unusable, "", -1},
         {"local logon stays local", -1, -1, 0, 0, true, "stdio", LineKind::Local, "", -1},
+        {"telnet setting", -1, -1, 0, 0, false, "telnet", LineKind::Stdio, "", -1, true},
+        {"telnet setting wins", 2, sock, 1, 38400, false, "telnet", LineKind::Stdio, "", -1,
+         true},
+        {"telnet fd setting", -1, -1, 0, 0, false, "telnet:0", LineKind::Telnet, "", 0, true},
+        {"telnet fd setting wins over DOOR32", 2, sock, 0, 0, false, "telnet:7", LineKind::Telnet,
+         "", 7, true},
+        {"bad telnet fd setting", -1, -1, 0, 0, false, "telnet:", LineKind::Unusable, "", -1},
+        {"telnet fd setting with blank", -1, -1, 0, 0, false, "telnet: 3", LineKind::Unusable, "",
+         -1},
+        {"local logon stays local with telnet", -1, -1, 0, 0, true, "telnet", LineKind::Local, "",
+         -1},
     };
     for (const Case& c : cases) {
         DoorSession s;
@@ -73,6 +85,7 @@ TEST(ChooseCallerLineTest, TableOfSessionsAndSettings) {
         s.LocalLogon = c.localLogon;
         LineChoice got = ChooseCallerLine(s, c.setting);
         EXPECT_EQ(got.Kind, c.kind) << c.name;
+        EXPECT_EQ(got.Negotiate, c.negotiate) << c.name;
         if (c.kind == LineKind::Serial) {
             EXPECT_EQ(got.Path, c.path) << c.name;
         } else if (c.kind == LineKind::Telnet) {

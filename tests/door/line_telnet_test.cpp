@@ -70,3 +70,78 @@ TEST(TelnetFilterTest, OutgoingIacIsDoubled) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes)
+        s += static_cast<char>(b);
+    return s;
+}
+
+constexpr int IAC = 255, WILL = 251, WONT = 252, DO = 253, DONT = 254;
+constexpr int BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34;
+
+// The door as a telnet server: its offer, and its answer to each thing a
+// client may say, fed whole and byte by byte. An answer goes out only when
+// an option changes, so two sides that both follow this never loop.
+TEST(TelnetFilterTest, AsTheServerItOffersEchoAndGoAheadAndAnswersEachOptionOnce) {
+    const struct {
+        const char* name;
+        std::string in;
+        std::string keys, replies;
+    } cases[] = {
+        {"client agrees to the offer", Bytes({IAC, DO, ECHO, IAC, DO, SGA}), "", ""},
+        {"and asks again", Bytes({IAC, DO, ECHO, IAC, DO, SGA, IAC, DO, ECHO}), "", ""},
+        {"client refuses echo", Bytes({IAC, DONT, ECHO}), "", ""},
+        {"then asks for it", Bytes({IAC, DONT, ECHO, IAC, DO, ECHO}), "",
+         Bytes({IAC, WILL, ECHO})},
+        {"turns echo off after agreeing", Bytes({IAC, DO, ECHO, IAC, DONT, ECHO}), "",
+         Bytes({IAC, WONT, ECHO})},
+        {"client offers what it may do", Bytes({IAC, WILL, SGA, IAC, WILL, BINARY}), "",
+         Bytes({IAC, DO, SGA, IAC, DO, BINARY})},
+        {"offered twice, answered once", Bytes({IAC, WILL, SGA, IAC, WILL, SGA}), "",
+         Bytes({IAC, DO, SGA})},
+        {"client's terminal type and size refused",
+         Bytes({IAC, WILL, TTYPE, IAC, WILL, NAWS, IAC, WILL, LINEMODE}), "",
+         Bytes({IAC, DONT, TTYPE, IAC, DONT, NAWS, IAC, DONT, LINEMODE})},
+        {"what the door will not do refused", Bytes({IAC, DO, TTYPE, IAC, DO, LINEMODE}), "",
+         Bytes({IAC, WONT, TTYPE, IAC, WONT, LINEMODE})},
+        {"client binary, then no more", Bytes({IAC, DO, BINARY, IAC, DONT, BINARY}), "",
+         Bytes({IAC, WILL, BINARY, IAC, WONT, BINARY})},
+        {"a refusal of what is off is not answered",
+         Bytes({IAC, WONT, TTYPE, IAC, DONT, TTYPE}), "", ""},
+        {"keys around it, Enter as CR NUL and CR LF, a data 255",
+         "a" + Bytes({IAC, DO, ECHO}) + std::string("\r\0b\r\n", 5) + Bytes({IAC, IAC}) + "c",
+         "a\rb\r\xff"
+         "c",
+         ""},
+    };
+    for (const auto& c : cases) {
+        platform::TelnetFilter whole;
+        EXPECT_EQ(whole.StartNegotiating(), Bytes({IAC, WILL, ECHO, IAC, WILL, SGA}));
+        EXPECT_EQ(Filtered(whole, c.in), c.keys) << c.name;
+        EXPECT_EQ(whole.TakeReplies(), c.replies) << c.name;
+        EXPECT_EQ(whole.TakeReplies(), "") << c.name;
+
+        platform::TelnetFilter split;
+        split.StartNegotiating();
+        std::string keys, replies;
+        for (char ch : c.in) {
+            keys += Filtered(split, std::string(1, ch));
+            replies += split.TakeReplies();
+        }
+        EXPECT_EQ(keys, c.keys) << c.name << " (byte by byte)";
+        EXPECT_EQ(replies, c.replies) << c.name << " (byte by byte)";
+    }
+}
+
+// Where the BBS has negotiated already, the door stays silent.
+TEST(TelnetFilterTest, WithoutNegotiatingNothingIsAnswered) {
+    platform::TelnetFilter f;
+    EXPECT_EQ(Filtered(f, Bytes({IAC, DO, TTYPE, IAC, WILL, NAWS, IAC, DO, ECHO}) + "k"), "k");
+    EXPECT_EQ(f.TakeReplies(), "");
+}
+
+} // namespace

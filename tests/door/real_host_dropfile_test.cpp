@@ -34,7 +34,7 @@ const HostFile Files[] = {
     {"door32-sample", "DOOR32", "DOOR32", "Test Caller", 255, 58, true, true},
 
     {"synchronet-local", "GAP", "DOOR", "Tester", 50, 45, true, true},
-    {"synchronet-local", "RBBS", "DORINFO1", "TESTER ", 50, 45, true, true}, // COM0 at 38400
+    {"synchronet-local", "RBBS", "DORINFO1", "TESTER", 50, 45, true, true}, // COM0 at 38400
     {"synchronet-local", "WC", "CALLINFO", "Tester", 50, 45, true, true},
     // SFDOORS.DAT and CHAIN.TXT give a port and a rate for a local session too.
     {"synchronet-local", "SF", "SFDOORS", "Tester", 50, 45, true, false},
@@ -43,7 +43,7 @@ const HostFile Files[] = {
     {"synchronet-local", "DOOR32", "DOOR32", "Test Caller", 50, 45, true, true},
 
     {"synchronet-remote", "GAP", "DOOR", "Tester", 50, 45, true, false},
-    {"synchronet-remote", "RBBS", "DORINFO1", "TESTER ", 50, 45, true, false},
+    {"synchronet-remote", "RBBS", "DORINFO1", "TESTER", 50, 45, true, false},
     // Rate code 6 is none of the five known: the rate stays 0, a local caller.
     {"synchronet-remote", "WC", "CALLINFO", "Tester", 50, 45, true, true},
     {"synchronet-remote", "SF", "SFDOORS", "Tester", 50, 45, true, false},
@@ -53,7 +53,7 @@ const HostFile Files[] = {
     {"synchronet-remote", "DOOR32", "DOOR32", "Test Caller", 50, 45, true, true},
 
     {"synchronet-remote-socket", "GAP", "DOOR", "Tester", 50, 45, true, false},
-    {"synchronet-remote-socket", "RBBS", "DORINFO1", "TESTER ", 50, 45, true, false},
+    {"synchronet-remote-socket", "RBBS", "DORINFO1", "TESTER", 50, 45, true, false},
     {"synchronet-remote-socket", "WC", "CALLINFO", "Tester", 50, 45, true, true},
     {"synchronet-remote-socket", "SF", "SFDOORS", "Tester", 50, 45, true, false},
     {"synchronet-remote-socket", "WWIV", "CHAIN", "TEST CALLER", 50, 45, true, false},
@@ -61,7 +61,7 @@ const HostFile Files[] = {
     {"synchronet-remote-socket", "DOOR32", "DOOR32", "Test Caller", 50, 45, true, false},
 
     // DORINFO2.DEF alone: the file of node 2 is read.
-    {"synchronet-node2", "RBBS", "DORINFO2", "TESTER ", 50, 45, true, false},
+    {"synchronet-node2", "RBBS", "DORINFO2", "TESTER", 50, 45, true, false},
 
     // WWIV 5 writes lower-case names; CHAIN.TXT has 2760.00 seconds (46
     // minutes) and, for a local caller, "KB" as the rate; DOOR32.SYS has
@@ -70,7 +70,7 @@ const HostFile Files[] = {
     {"wwiv5-local", "WWIV", "CHAIN", "Test Caller", 50, 46, true, true},
     {"wwiv5-local", "GAP", "DOOR", "Test Caller", 50, 45, true, true},
     {"wwiv5-local", "DOOR32", "DOOR32", "Test Caller", 50, 45, true, true},
-    {"wwiv5-local", "RBBS", "DORINFO1", "TESTER ", 50, 45, true, true},
+    {"wwiv5-local", "RBBS", "DORINFO1", "TESTER", 50, 45, true, true},
 
     // CALLINFO.BBS line 29 is "1", too short for a port digit: port 0.
     {"wwiv5-remote", "WC", "CALLINFO", "Test Caller", 50, 45, true, true},
@@ -78,7 +78,7 @@ const HostFile Files[] = {
     {"wwiv5-remote", "GAP", "DOOR", "Test Caller", 50, 45, true, false},
     // WWIV runs every door on the caller's terminal: comm type 0.
     {"wwiv5-remote", "DOOR32", "DOOR32", "Test Caller", 50, 45, true, true},
-    {"wwiv5-remote", "RBBS", "DORINFO1", "TESTER ", 50, 45, true, false},
+    {"wwiv5-remote", "RBBS", "DORINFO1", "TESTER", 50, 45, true, false},
 };
 
 void PrintTo(const HostFile& f, std::ostream* os) {

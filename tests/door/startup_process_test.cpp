@@ -90,11 +90,18 @@ TEST_F(StartUpProcessTest, NumbersBeyond32BitsAreFailedReads) {
         std::string Rate, Port, DoorRate, Security, Message;
     };
     const std::string config = kMark + " Error in configuration file 'door.cfg'!";
-    const std::string doorSys = kMark + " ERROR: Could not read from file: .\\DOOR.SYS";
+    // The drop file's message names the line and what it held.
+    auto doorSys = [](int line, const std::string& text) {
+        return kMark + " ERROR: Could not read from file: ./DOOR.SYS (line " +
+               std::to_string(line) + ": \"" + text + "\" is out of range)";
+    };
     const Case cases[] = {
-        {"4294967295", "COM0:", "0", "10", config},  {"2147483648", "COM0:", "0", "10", config},
-        {"-2147483649", "COM0:", "0", "10", config}, {"0", "COM1:", "4294967295", "10", doorSys},
-        {"0", "COM0:", "0", "4294967295", doorSys},  {"0", "COM0:", "0", "2147483648", doorSys},
+        {"4294967295", "COM0:", "0", "10", config},
+        {"2147483648", "COM0:", "0", "10", config},
+        {"-2147483649", "COM0:", "0", "10", config},
+        {"0", "COM1:", "4294967295", "10", doorSys(2, "4294967295")},
+        {"0", "COM0:", "0", "4294967295", doorSys(15, "4294967295")},
+        {"0", "COM0:", "0", "2147483648", doorSys(15, "2147483648")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Rate + " " + c.DoorRate + " " + c.Security);
@@ -147,7 +154,7 @@ TEST_F(StartUpProcessTest, OnStandardOutputSysopMessagesGoToStandardError) {
     const Case cases[] = {
         {"stdio", {}, kMark + " ERROR: Config file name not specified on command line!"},
         {"stdio", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
-        {"stdio", {"gap.cfg"}, kMark + " ERROR: NODROP\\DOOR.SYS not found!"},
+        {"stdio", {"gap.cfg"}, kMark + " ERROR: nodrop/DOOR.SYS not found!"},
         {nullptr, {"door32.cfg", "16"}, kMark + " ERROR: Invalid Nonstandard IRQ!"},
         // A caller's connection on standard output (inetd): the same.
         {"fd:1", {"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},

@@ -68,6 +68,26 @@ TEST(TextReaderNumberTest, ANumberThatDoesNotFit32BitsSignedIsAFailedRead) {
     }
 }
 
+// A number that fails names the line its text stood on, whatever the line
+// ends (CR LF, LF, a lone CR) and however many empty lines came before it.
+TEST(TextReaderNumberTest, AFailedNumberTellsItsLineAndText) {
+    const struct {
+        const char* Text;
+        int Line;
+        const char* Run;
+    } cases[] = {{"1\r\n\r\nX", 3, "X"},        {"1\n\nX y", 3, "X"},
+                 {"1\r\rX", 3, "X"},             {"1\r\n\r\n\n  \tX", 4, "X"},
+                 {"1\n\r\nX", 3, "X"},           {"1\r\n\r\r\n\x1bX\r\n", 4, "\x1bX"}};
+    for (const auto& c : cases) {
+        TextReader r{std::string(c.Text)};
+        int32_t v = 0;
+        ASSERT_TRUE(r.ReadNumber(v)) << c.Text;
+        EXPECT_FALSE(r.ReadNumber(v)) << c.Text;
+        EXPECT_EQ(r.LastRunLine(), c.Line) << c.Text;
+        EXPECT_EQ(r.LastRun(), c.Run) << c.Text;
+    }
+}
+
 TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
     WriteConfig("GAP\r\n.\r\n");
     std::string doorSys = "COM0:\r\n0\r\n\r\n1\r\n";
@@ -151,10 +171,16 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     ::unsetenv("PIPSTACK_DROP");
     EXPECT_EQ(Session.UserName, "Cy Three");
 
-    // A named file that is missing is reported under the type's name.
+    // A named file that is missing is reported under the path looked for.
     ResetProgramState();
     EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}); }), 0);
-    EXPECT_NE(Screen().find("NODE2/\\DOOR.SYS not found!"), std::string::npos) << Screen();
+    EXPECT_NE(Screen().find("ERROR: node2/gone.sys not found!"), std::string::npos) << Screen();
+
+    // A control byte in the path is shown, not sent to the console.
+    ResetProgramState();
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}); }), 0);
+    EXPECT_NE(Screen().find("ERROR: node2/^[[2Jgone.sys not found!"), std::string::npos)
+        << Screen();
 }
 
 TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {

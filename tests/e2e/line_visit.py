@@ -24,6 +24,7 @@ import sys
 import tempfile
 import termios
 import time
+import tty
 
 try:
     import pyte
@@ -35,6 +36,8 @@ TRACE = "--trace" in sys.argv
 
 PAUSE = "[■] PAUSE [■]"
 IAC = 255
+WILL, WONT, DO, DONT = 251, 252, 253, 254
+ECHO, SGA, STATUS, TTYPE, NAWS = 1, 3, 5, 24, 31
 
 
 class Failure(Exception):
@@ -77,9 +80,16 @@ class VtStream(pyte.Stream):
 class Terminal:
     """The caller's terminal on one end of the line."""
 
-    def __init__(self, fd, telnet=False, vt=False, charset="cp437", answers=True):
+    def __init__(self, fd, telnet=False, vt=False, charset="cp437", answers=True,
+                 negotiates=False):
         self.fd = fd
-        self.telnet = telnet
+        self.telnet = telnet or negotiates
+        # A telnet client that meets the door first: the door's option
+        # commands are collected in commands, and answered as a client does
+        # (DO for the door's WILL ECHO and WILL SUPPRESS-GO-AHEAD).
+        self.negotiates = negotiates
+        self.commands = []
+        self._command = None
         # A UTF-8 terminal decodes what comes as UTF-8 and shows a byte that
         # is not UTF-8 as a failure of the test; its keys go out as UTF-8.
         self.charset = charset
@@ -119,7 +129,14 @@ class Terminal:
         """Takes the telnet escaping off the door's bytes (IAC IAC is 255)."""
         out = bytearray()
         for b in data:
-            if self._iac:
+            if self._command is not None:
+                self._take_command(self._command, b)
+                self._command = None
+            elif self._iac and self.negotiates and b != IAC:
+                self._iac = False
+                check(b in (WILL, WONT, DO, DONT), "the door sent IAC %d" % b)
+                self._command = b
+            elif self._iac:
                 self._iac = False
                 check(b == IAC, "the door sent IAC %d, not a doubled 255" % b)
                 out.append(IAC)
@@ -128,6 +145,13 @@ class Terminal:
             else:
                 out.append(b)
         return bytes(out)
+
+    def _take_command(self, command, option):
+        self.commands.append((command, option))
+        if TRACE:
+            sys.stderr.write("<< IAC %d %d\n" % (command, option))
+        if command == WILL and option in (ECHO, SGA):
+            self.send(bytes([IAC, DO, option]))
 
     def pump(self, seconds):
         """Takes in what the door sends for the given time."""
@@ -672,6 +696,95 @@ def scenario_telnet_hangup_while_dealing(binary):
         caller_end.close()
 
 
+def enter_as_telnet_client(data):
+    """Keys as a telnet client in character mode sends them: Enter as CR NUL
+    or CR LF in turn, a 255 doubled. A 255 goes before each menu key, where
+    the menus pass over it."""
+    out = bytearray()
+    for b in data:
+        if b in b"pq":
+            out += b"\xff\xff"
+        if b == 13:
+            enter_as_telnet_client.crlf = not getattr(enter_as_telnet_client, "crlf", False)
+            out += b"\r\n" if enter_as_telnet_client.crlf else b"\r\x00"
+        elif b == IAC:
+            out += b"\xff\xff"
+        else:
+            out.append(b)
+    return bytes(out)
+
+
+def negotiated_visit(binary, door, t, started):
+    """The door as the telnet server of a client that meets it first: its
+    offer, its answers to the client's own options, a visit played with
+    the client's keys, and auto choosing UTF-8 at once."""
+    t.door_ended = lambda: door.proc.poll() is not None
+    # The offer comes first, before anything else the door sends.
+    t.wait_for(lambda: len(t.commands) >= 2, "the door's offer", timeout=10, quiet=0)
+    check(t.commands[:2] == [(WILL, ECHO), (WILL, SGA)],
+          "the door offered %r" % t.commands)
+    check(bytes(t.received).startswith(bytes([IAC, WILL, ECHO, IAC, WILL, SGA])),
+          "the offer was not the first thing sent: %r" % bytes(t.received[:12]))
+    # What a client asks on its own: each is refused once, with the
+    # refusal that fits; a request for what already holds is not answered.
+    t.send(bytes([IAC, WILL, TTYPE, IAC, WILL, NAWS, IAC, DO, STATUS, IAC, DO, ECHO,
+                  IAC, WILL, SGA]))
+    t.wait_for(lambda: len(t.commands) >= 6, "the door's answers", timeout=10, quiet=0.5)
+    answers = t.commands[2:]
+    check(answers == [(DONT, TTYPE), (DONT, NAWS), (WONT, STATUS), (DO, SGA)],
+          "the door answered %r" % answers)
+    # The position request was answered at once: UTF-8 is chosen well
+    # within the ANSI wait, and the title comes in UTF-8.
+    t.wait_for(lambda: at_pause(t), "the title screen's pause prompt")
+    took = time.monotonic() - started
+    check(took < 2.5, "the title took %.2f s" % took)
+    check("═".encode() in bytes(t.received), "no UTF-8 box glyphs: auto chose code page 437")
+    code = play_visit(t, door, keys_wrap=enter_as_telnet_client, log=trace)
+    check(code == 0, "exit code %r" % code)
+    # Nothing more was negotiated: no answer loops.
+    check(len(t.commands) == 6, "the door went on negotiating: %r" % t.commands[6:])
+
+
+def scenario_telnet_server_socket(binary):
+    """PIPSTACK_LINE=telnet:N (inetd hands the client's socket over): the door
+    negotiates as a telnet server."""
+    door_end, caller_end = socket.socketpair()
+    handle = door_end.fileno()
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    try:
+        t = Terminal(caller_end.fileno(), vt=True, charset="utf-8", negotiates=True)
+        started = time.monotonic()
+        door.start(env_line="telnet:%d" % handle, pass_fds=(handle,),
+                   extra_env={"PIPSTACK_CHARSET": "auto"})
+        door_end.close()
+        negotiated_visit(binary, door, t, started)
+    finally:
+        door.cleanup()
+        caller_end.close()
+
+
+def scenario_telnet_server_stdio(binary):
+    """PIPSTACK_LINE=telnet on a pseudo-terminal (socat with pty,raw,echo=0
+    passes the client's bytes through): the door negotiates as a telnet
+    server, and gives the terminal back as it found it."""
+    master, slave, _ = pty_pair()
+    # socat's pty,raw,echo=0: the client's bytes reach the door unchanged.
+    tty.setraw(slave)
+    raw = termios.tcgetattr(slave)
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys(port="COM0:"))
+    try:
+        t = Terminal(master, vt=True, charset="utf-8", negotiates=True)
+        started = time.monotonic()
+        door.start(env_line="telnet", stdin=slave, stdout=slave,
+                   extra_env={"PIPSTACK_CHARSET": "auto"})
+        negotiated_visit(binary, door, t, started)
+        check(termios.tcgetattr(slave) == raw, "the terminal was not given back as found")
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
 def run_on_stdio(binary, bbs_type, drop_name, drop_lines, env_line, keys_wrap=None):
     master, slave, _ = pty_pair()
     door = Door(binary, bbs_type, drop_name, drop_lines)
@@ -1137,6 +1250,8 @@ SCENARIOS = {
     "vt_screens": scenario_vt_screens,
     "utf8_screens": scenario_utf8_screens,
     "auto_charset": scenario_auto_charset,
+    "telnet_server_socket": scenario_telnet_server_socket,
+    "telnet_server_stdio": scenario_telnet_server_stdio,
 }
 
 
