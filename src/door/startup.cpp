@@ -43,7 +43,12 @@ const char* DosErrorText(int code) {
 
 [[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file) {
     std::string msg = "Runtime error " + std::to_string(dosError) + ": " + DosErrorText(dosError) +
-                      " (" + std::string(operation) + " " + std::string(file) + ")";
+                      " (" + std::string(operation) + " " + std::string(file);
+    // The door writes through no symbolic link: say so, as the sysop may
+    // not know one is there.
+    if (dosError == platform::DosAccessDenied && platform::IsSymbolicLink(std::string(file)))
+        msg += ": a symbolic link, which the door does not write through";
+    msg += ")";
     SetCurrentAttr(7);
     platform::TheScreen().SetWindow(1, 23);
     ConsoleWriteLn("");
