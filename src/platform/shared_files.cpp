@@ -222,9 +222,10 @@ bool IsLink(const std::string& path) {
 enum class TempKind { None, Locked, Unlocked };
 
 // <name>.<host>-<process id>-<16 hex digits>.tmp is a temporary file whose
-// writer holds a lock on it; <name>.<process id>.tmp one of an earlier
-// version of the door, which held none.
-TempKind KindOfTemporary(const std::string& entry) {
+// writer holds a lock on it (host receives the writer's host);
+// <name>.<process id>.tmp one of an earlier version of the door, which
+// held none.
+TempKind KindOfTemporary(const std::string& entry, std::string& host) {
     const std::string ext = ".tmp";
     if (entry.size() <= ext.size() || entry.compare(entry.size() - ext.size(), ext.size(), ext) != 0)
         return TempKind::None;
@@ -238,8 +239,10 @@ TempKind KindOfTemporary(const std::string& entry) {
         std::size_t dash = stem.rfind('-', end - 1);
         std::size_t dot = stem.rfind('.', end - 1);
         if (dash != std::string::npos && digitsFrom(dash + 1, end) && dot != std::string::npos &&
-            dot < dash && dot > 0)
+            dot < dash && dot > 0) {
+            host = stem.substr(dot + 1, dash - dot - 1);
             return TempKind::Locked;
+        }
     }
     std::size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0 && digitsFrom(dot + 1, stem.size()))
@@ -338,19 +341,25 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
             names.emplace_back(e->d_name);
         ::closedir(dir);
     }
+    const std::string thisHost = HostTag();
     for (const std::string& name : names) {
         if (!ofFile.empty() && !StartsWithAnyCase(name, ofFile + ".")) continue;
-        TempKind kind = KindOfTemporary(name);
+        std::string writerHost;
+        TempKind kind = KindOfTemporary(name, writerHost);
         if (kind == TempKind::None) continue;
         std::string path = host + "/" + name;
         if (Pending.Has(path)) continue; // this process's own write
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool minuteOld = st.st_mtime + 60 <= ::time(nullptr);
         if (kind == TempKind::Unlocked) {
             // Its writer may be filling it in just now.
-            if (st.st_mtime + 60 <= ::time(nullptr)) ::unlink(path.c_str());
+            if (minuteOld) ::unlink(path.c_str());
             continue;
         }
+        // Another machine's lock reaches this one only on a share whose
+        // locks do (NFS does, sshfs does not): its file waits a minute too.
+        if (writerHost != thisHost && !minuteOld) continue;
         // A read lock conflicts with the writer's lock, and needs only
         // the permission to read.
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

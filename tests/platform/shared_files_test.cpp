@@ -70,6 +70,13 @@ TEST_F(SharedFilesTest, ATemporaryFileGoesAsSoonAsItsWriterIsGoneAndNotBefore) {
     // Other names beside it: a file of an earlier version, which held no
     // lock (fresh, and two minutes old), and files that are no temporary
     // file of the door.
+    // A dead writer's file named for another machine (whose locks may not
+    // reach this one): fresh, and two minutes old.
+    const std::string suffix = temp.substr(temp.rfind('-', temp.size() - 22));
+    fs::copy_file(temp, "data/PIPSTACK.Dat.elsewhere" + suffix);
+    fs::copy_file(temp, "data/Stats.Dat.elsewhere" + suffix);
+    fs::last_write_time("data/Stats.Dat.elsewhere" + suffix,
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
     Put("data/HighScor.Dat.4242.tmp", "fresh, an earlier version's");
     Put("data/HallFame.Dat.4243.tmp", "old, an earlier version's");
     fs::last_write_time("data/HallFame.Dat.4243.tmp",
@@ -87,9 +94,11 @@ TEST_F(SharedFilesTest, ATemporaryFileGoesAsSoonAsItsWriterIsGoneAndNotBefore) {
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     platform::RemoveLeftoverTemporaries("data");
     EXPECT_FALSE(fs::exists(temp)) << "its writer is gone";
-    for (const char* other : {"data/notes.tmp", "data/Stats.Dat.bak", "data/Stats.Dat.x-1-2.tmp",
-                              "data/HighScor.Dat.4242.tmp"})
+    for (std::string other : {"data/notes.tmp", "data/Stats.Dat.bak", "data/Stats.Dat.x-1-2.tmp",
+                               "data/HighScor.Dat.4242.tmp"})
         EXPECT_TRUE(fs::exists(other)) << other;
+    EXPECT_TRUE(fs::exists("data/PIPSTACK.Dat.elsewhere" + suffix));
+    EXPECT_FALSE(fs::exists("data/Stats.Dat.elsewhere" + suffix));
 }
 
 TEST_F(SharedFilesTest, ClearingForOneFileTouchesOnlyItsTemporaryFiles) {
