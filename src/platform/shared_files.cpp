@@ -227,7 +227,8 @@ enum class TempKind { None, Locked, Unlocked };
 // held none.
 TempKind KindOfTemporary(const std::string& entry, std::string& host) {
     const std::string ext = ".tmp";
-    if (entry.size() <= ext.size() || entry.compare(entry.size() - ext.size(), ext.size(), ext) != 0)
+    if (entry.size() <= ext.size() ||
+        entry.compare(entry.size() - ext.size(), ext.size(), ext) != 0)
         return TempKind::None;
     const std::string stem = entry.substr(0, entry.size() - ext.size());
     auto digitsFrom = [&](std::size_t from, std::size_t to) {

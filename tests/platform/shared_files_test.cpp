@@ -95,7 +95,7 @@ TEST_F(SharedFilesTest, ATemporaryFileGoesAsSoonAsItsWriterIsGoneAndNotBefore) {
     platform::RemoveLeftoverTemporaries("data");
     EXPECT_FALSE(fs::exists(temp)) << "its writer is gone";
     for (std::string other : {"data/notes.tmp", "data/Stats.Dat.bak", "data/Stats.Dat.x-1-2.tmp",
-                               "data/HighScor.Dat.4242.tmp"})
+                              "data/HighScor.Dat.4242.tmp"})
         EXPECT_TRUE(fs::exists(other)) << other;
     EXPECT_TRUE(fs::exists("data/PIPSTACK.Dat.elsewhere" + suffix));
     EXPECT_FALSE(fs::exists("data/Stats.Dat.elsewhere" + suffix));
@@ -148,7 +148,8 @@ TEST_F(SharedFilesTest, ARewriteRefusesALinkAndKeepsTheModeLessOthersWrite) {
     Put("outside", "outside");
     fs::create_symlink(dir + "/outside", "data/Stats.Dat");
     std::string temp;
-    EXPECT_EQ(platform::WriteTemporary("data/Stats.Dat", "new", 3, temp), platform::DosAccessDenied);
+    EXPECT_EQ(platform::WriteTemporary("data/Stats.Dat", "new", 3, temp),
+              platform::DosAccessDenied);
     EXPECT_EQ(platform::ReplaceWhole("data/Stats.Dat", "new", 3), platform::DosAccessDenied);
     EXPECT_EQ(std::distance(fs::directory_iterator("data"), fs::directory_iterator{}), 1);
     std::ifstream in("outside");

@@ -148,7 +148,8 @@ TEST_F(OutsideDataProcessTest, NoLinkPlantedUnderATemporaryNameIsWrittenThrough)
         const std::string outside = "outside/" + fs::path(f).filename().string();
         WriteText(outside, "outside");
         for (long pid = lastPid + 1; pid <= lastPid + 400; ++pid)
-            fs::create_symlink(dir + "/" + outside, std::string(f) + "." + std::to_string(pid) + ".tmp");
+            fs::create_symlink(dir + "/" + outside,
+                               std::string(f) + "." + std::to_string(pid) + ".tmp");
     }
     // A first start: every file is made through a temporary file.
     fake::ProcessResult r = Visit();

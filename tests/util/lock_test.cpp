@@ -41,7 +41,8 @@ TEST_F(LockTest, FreeLockIsTakenAtOnceWithItsLineAndTheFileStays) {
     EXPECT_FALSE(LockThere());
     // Made once, it stays: a node creating it while another removes it
     // fails on a network file system.
-    struct stat first {}, later{};
+    struct stat first {
+    }, later{};
     ASSERT_EQ(::stat(kLock, &first), 0);
     LockForWrite("");
     ReleaseLock();
