@@ -128,7 +128,8 @@ BENCH_PID=$!
 wait "$BENCH_PID"
 bench_rc=$?
 BENCH_PID=
-cat "$WORK/bench.txt"
+# (The bench's directory goes with the rest of the run.)
+grep -v '^directory kept:' "$WORK/bench.txt"
 # Every check but the lock waits must hold.
 if grep '^FAIL' "$WORK/bench.txt" | grep -qv '^FAIL  lock:'; then
     echo "netshare: FAIL"
