@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -222,10 +223,10 @@ bool IsLink(const std::string& path) {
 enum class TempKind { None, Locked, Unlocked };
 
 // <name>.<host>-<process id>-<16 hex digits>.tmp is a temporary file whose
-// writer holds a lock on it (host receives the writer's host);
-// <name>.<process id>.tmp one of an earlier version of the door, which
-// held none.
-TempKind KindOfTemporary(const std::string& entry, std::string& host) {
+// writer holds a lock on it (host and pid receive the writer's host and
+// process id); <name>.<process id>.tmp one of an earlier version of the
+// door, which held none.
+TempKind KindOfTemporary(const std::string& entry, std::string& host, long& pid) {
     const std::string ext = ".tmp";
     if (entry.size() <= ext.size() ||
         entry.compare(entry.size() - ext.size(), ext.size(), ext) != 0)
@@ -242,6 +243,7 @@ TempKind KindOfTemporary(const std::string& entry, std::string& host) {
         if (dash != std::string::npos && digitsFrom(dash + 1, end) && dot != std::string::npos &&
             dot < dash && dot > 0) {
             host = stem.substr(dot + 1, dash - dot - 1);
+            pid = std::strtol(stem.c_str() + dash + 1, nullptr, 10);
             return TempKind::Locked;
         }
     }
@@ -249,6 +251,11 @@ TempKind KindOfTemporary(const std::string& entry, std::string& host) {
     if (dot != std::string::npos && dot > 0 && digitsFrom(dot + 1, stem.size()))
         return TempKind::Unlocked;
     return TempKind::None;
+}
+
+bool ProcessRuns(long pid) {
+    return pid > 0 && pid <= INT32_MAX &&
+           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 bool StartsWithAnyCase(const std::string& text, const std::string& prefix) {
@@ -346,7 +353,8 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
     for (const std::string& name : names) {
         if (!ofFile.empty() && !StartsWithAnyCase(name, ofFile + ".")) continue;
         std::string writerHost;
-        TempKind kind = KindOfTemporary(name, writerHost);
+        long writerPid = 0;
+        TempKind kind = KindOfTemporary(name, writerHost, writerPid);
         if (kind == TempKind::None) continue;
         std::string path = host + "/" + name;
         if (Pending.Has(path)) continue; // this process's own write
@@ -360,7 +368,10 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
         }
         // Another machine's lock reaches this one only on a share whose
         // locks do (NFS does, sshfs does not): its file waits a minute too.
-        if (writerHost != thisHost && !minuteOld) continue;
+        // So does one of a process of this machine that still runs (the
+        // share mounted twice here, whose two mounts share no locks; or
+        // its number taken by another process since).
+        if (!minuteOld && (writerHost != thisHost || ProcessRuns(writerPid))) continue;
         // A read lock conflicts with the writer's lock, and needs only
         // the permission to read.
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

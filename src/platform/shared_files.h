@@ -69,12 +69,14 @@ int ReplaceWhole(const std::string& name, const void* buf, std::size_t n);
 int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp);
 int RenameOver(const std::string& temp, const std::string& name);
 
-// Removes the temporary files in the directory whose writer is gone: a
-// process of this machine that died (killed, a power cut of its node)
-// leaves its record lock behind at once, so no age is waited for; one of
-// another machine, or of an earlier version of the door (which held no
-// lock), once it is also a minute old. With a name, only the temporary
-// files of that file. Never fails.
+// Removes the temporary files in the directory whose writer is gone: one
+// whose writer was a process of this machine that died (killed, a power
+// cut of its node) as soon as its record lock is free, however fresh; one
+// whose lock is free but whose writer's process id still runs here or
+// that another machine wrote (its lock may not reach this one), and one of
+// an earlier version of the door (which held no lock), once it is a
+// minute old. With a name, only the temporary files of that file. Never
+// fails.
 void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile = "");
 // Removes the temporary files this process has written and not yet
 // renamed or removed (a write that ended with the program, for example

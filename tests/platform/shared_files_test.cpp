@@ -77,6 +77,12 @@ TEST_F(SharedFilesTest, ATemporaryFileGoesAsSoonAsItsWriterIsGoneAndNotBefore) {
     fs::copy_file(temp, "data/Stats.Dat.elsewhere" + suffix);
     fs::last_write_time("data/Stats.Dat.elsewhere" + suffix,
                         fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    // One with a free lock whose writer's process id runs (the share
+    // mounted twice on this machine, two mounts sharing no locks).
+    const std::string host = temp.substr(15, temp.rfind('-', temp.size() - 22) - 15);
+    const std::string running =
+        "data/HallFame.Dat." + host + "-" + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
+    Put(running, "a live writer's, on another mount");
     Put("data/HighScor.Dat.4242.tmp", "fresh, an earlier version's");
     Put("data/HallFame.Dat.4243.tmp", "old, an earlier version's");
     fs::last_write_time("data/HallFame.Dat.4243.tmp",
@@ -98,6 +104,7 @@ TEST_F(SharedFilesTest, ATemporaryFileGoesAsSoonAsItsWriterIsGoneAndNotBefore) {
                               "data/HighScor.Dat.4242.tmp"})
         EXPECT_TRUE(fs::exists(other)) << other;
     EXPECT_TRUE(fs::exists("data/PIPSTACK.Dat.elsewhere" + suffix));
+    EXPECT_TRUE(fs::exists(running));
     EXPECT_FALSE(fs::exists("data/Stats.Dat.elsewhere" + suffix));
 }
 
