@@ -11,7 +11,7 @@ Then it checks and prints:
 
 - games played, and every node's exit codes;
 - the player file: 160 bytes a record, RecordNo 0..n-1, no name twice;
-- no lock file left behind;
+- the lock free at the end (its file stays: it is made once);
 - the jackpot ledger: every change each node made to the jackpot (taken
   from the door's test trace, PIPSTACK_TRACE) against the final jackpot;
 - the players' ledger: each player's balance and turns used against the
@@ -24,6 +24,7 @@ Usage: bench/multinode.py [--nodes N] [--seconds T] [--binary build/pipstack]
 Exit code 0 when every check holds.
 """
 import argparse
+import fcntl
 import os
 import random
 import re
@@ -218,7 +219,15 @@ def check(root, nodes, wall, args):
     doubles = sum(len(v) - 1 for v in names.values())
     verdict(damaged == 0 and doubles == 0,
             "player file: %d records, %d damaged, %d names twice" % (len(records), damaged, doubles))
-    verdict(not os.path.exists(os.path.join(data, "busy.$$$")), "no lock file left")
+    lock_free = True
+    if os.path.exists(os.path.join(data, "busy.$$$")):
+        with open(os.path.join(data, "busy.$$$"), "rb+") as f:
+            try:
+                fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                fcntl.lockf(f, fcntl.LOCK_UN)
+            except OSError:
+                lock_free = False
+    verdict(lock_free, "lock free at the end")
     leftovers = [f for f in os.listdir(data) if f.endswith(".tmp")]
     verdict(not leftovers, "no temporary files left %s" % (leftovers or ""))
 

@@ -15,8 +15,10 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "fuzz_support.h"
+#include "platform/shared_files.h"
 #include "store/records.h"
 #include "store/store.h"
+#include "util/helpers.h"
 #include "util/lock.h"
 
 namespace {
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fakes.keys.Type(" "); // past the title screen, should it wait
     int code = -1;
     try {
-        RemoveStaleLock();
+        platform::RemoveLeftoverTemporaries(DataDirectory);
         LoadAtStart();
         // Whatever the files held, what loaded is what the game can
         // produce (a value it cannot loads as a new installation's).

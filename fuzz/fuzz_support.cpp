@@ -68,7 +68,6 @@ void WriteFile(const std::string& name, std::string_view content) {
 
 void CheckNothingLeftBehind() {
     FUZZ_CHECK(!HoldingNodeLock(), "the node lock is still held");
-    FUZZ_CHECK(!fs::exists(LockFileName), "the lock file was left behind");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("data", ec)) {
         const std::string name = entry.path().filename().string();

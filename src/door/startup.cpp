@@ -40,8 +40,14 @@ const char* DosErrorText(int code) {
 }
 
 std::string RunTimeErrorText(int dosError, std::string_view operation, std::string_view file) {
-    return "Runtime error " + std::to_string(dosError) + ": " + DosErrorText(dosError) + " (" +
-           std::string(operation) + " " + std::string(file) + ")";
+    std::string text = "Runtime error " + std::to_string(dosError) + ": " +
+                       DosErrorText(dosError) + " (" + std::string(operation) + " " +
+                       std::string(file);
+    // The door writes through no symbolic link: say so, as the sysop may
+    // not know one is there.
+    if (dosError == platform::DosAccessDenied && platform::IsSymbolicLink(std::string(file)))
+        text += ": a symbolic link, which the door does not write through";
+    return text + ")";
 }
 
 [[noreturn]] void RunTimeError(int dosError, std::string_view operation, std::string_view file) {

@@ -4,6 +4,7 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "platform/shared_files.h"
 #include "platform/state.h"
 #include "screens/screens.h"
 #include "store/store.h"
@@ -22,6 +23,7 @@ void InstallHooks() {
 // assignment; screens and flow keep none (the visit's flags MayPlay and
 // SysopAccess are the store's). The hooks are wiring, not state, and stay.
 void ResetProgramState() {
+    platform::RemovePendingTemporaries();
     platform::ResetPlatformState();
     ResetDoorState();
     ResetUtilState();

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/shared_files.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
@@ -62,10 +63,13 @@ int RunVisit() {
         int rc = platform::MakeDirectory(DataDirectory);
         if (rc != 0) RunTimeError(rc, "create directory", DataDirectory);
     }
+    // Others may not write there, whatever an earlier version left.
+    platform::RemoveWriteForOthers(DataDirectory);
     QuietWrite = false;
-    // A lock file left by a node that died is cleared; a live node's lock
-    // is its own.
-    RemoveStaleLock();
+    // The temporary files of writes that a node which died did not
+    // finish; those of live nodes are theirs.
+    platform::RemoveLeftoverTemporaries(DataDirectory);
+    platform::RemoveLeftoverTemporaries(".", BulletinFileName);
     // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
     // and never stop the program, so there is nothing to switch off here.
 

@@ -9,9 +9,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/shared_files.h"
+
 namespace platform {
 
 namespace {
+// Modes of what the door makes, before the umask: never writable by
+// others, readable and writable by the group.
+constexpr mode_t kFileMode = 0660;
+constexpr mode_t kDirectoryMode = 0770;
+
+// A file that others may write loses that permission when the door
+// writes it (nothing happens when the door may not change its mode).
+void DropWriteForOthers(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & S_IWOTH) != 0)
+        (void)::fchmod(fd, st.st_mode & 07777 & ~S_IWOTH);
+}
+
 struct Fd {
     int fd;
     explicit Fd(int f) : fd(f) {}
@@ -38,7 +53,8 @@ int DosErrorFromErrno(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return DosAccessDenied;
+    case EISDIR:
+    case ELOOP: return DosAccessDenied; // a symbolic link where a file is written
     case EBADF: return DosBadHandle;
     case EEXIST: return DosFileExists;
     case ENOSPC:
@@ -139,13 +155,25 @@ bool PathExists(const std::string& name) {
     return ::stat(HostPath(name).c_str(), &st) == 0;
 }
 
+bool IsSymbolicLink(const std::string& name) {
+    struct stat st;
+    return !name.empty() && ::lstat(HostPath(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+void RemoveWriteForOthers(const std::string& name) {
+    std::string host = HostPath(name);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && (st.st_mode & S_IWOTH) != 0)
+        (void)::chmod(host.c_str(), st.st_mode & 07777 & ~S_IWOTH);
+}
+
 bool IsDirectory(const std::string& name) {
     struct stat st;
     return !name.empty() && ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int MakeDirectory(const std::string& name) {
-    if (::mkdir(HostPath(name).c_str(), 0777) == 0) return 0;
+    if (::mkdir(HostPath(name).c_str(), kDirectoryMode) == 0) return 0;
     // DOS refuses a directory over any existing entry as access denied;
     // "file exists" is only ever the answer of a create-new.
     if (errno == EEXIST) return DosAccessDenied;
@@ -153,7 +181,10 @@ int MakeDirectory(const std::string& name) {
 }
 
 int RemoveFile(const std::string& name) {
-    return ::unlink(HostPath(name).c_str()) == 0 ? 0 : PathError(name, errno);
+    std::string host = HostPath(name);
+    int rc = ::unlink(host.c_str()) == 0 ? 0 : PathError(name, errno);
+    ForgetTemporary(host);
+    return rc;
 }
 
 int FileSize(const std::string& name, uint64_t& size) {
@@ -267,8 +298,9 @@ namespace {
 // writes the n bytes at the offset and closes it again.
 int WriteOpened(const std::string& name, int flags, uint64_t offset, const void* buf,
                 std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, kFileMode));
     if (f.fd < 0) return PathError(name, errno);
+    DropWriteForOthers(f.fd);
     int rc = WriteAllAt(f.fd, offset, buf, n);
     if (rc != 0) return rc;
     return f.Close() == 0 ? 0 : DosWriteError;
@@ -284,8 +316,10 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
 }
 
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {
-    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                kFileMode));
     if (f.fd < 0) return PathError(name, errno);
+    DropWriteForOthers(f.fd);
     // One write, so lines of several writers never interleave.
     ssize_t w;
     do {

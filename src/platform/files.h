@@ -7,6 +7,13 @@
 // 2 file not found, 3 path not found, 4 too many open files, 5 access
 // denied, 6 bad handle, 80 file exists, 100 disk read error (short read),
 // 101 disk write error (short write or full disk).
+//
+// Every file the door writes is opened so that a symbolic link in its
+// place is refused (access denied), never written through: data/ stays
+// the only place the door writes to. Files and directories the door makes
+// are never writable by others whatever the umask (at most 0660 and 0770,
+// so the nodes of a BBS that run as several users of one group share
+// them), and a file it writes loses a write permission for others it had.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +39,15 @@ std::string HostPath(const std::string& name);
 int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n);
 
 bool PathExists(const std::string& name);
+// Is there a symbolic link at the name (dangling or not)?
+bool IsSymbolicLink(const std::string& name);
+// Takes away the write permission for others from an existing file or
+// directory (when the door may change its mode). Never fails.
+void RemoveWriteForOthers(const std::string& name);
 bool IsDirectory(const std::string& name);
 int MakeDirectory(const std::string& name);
+// Removes the file; a temporary file of WriteTemporary (shared_files.h)
+// is let go with it.
 int RemoveFile(const std::string& name);
 // Size in bytes.
 int FileSize(const std::string& name, uint64_t& size);

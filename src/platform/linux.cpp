@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
 #include "platform/screen.h"
+#include "platform/shared_files.h"
 #include "platform/sysop_terminal.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_view.h"
@@ -250,6 +251,9 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho) {
 void RestoreLinuxPlatform() {
     if (gRestored) return;
     gRestored = true;
+    // A write the program's end cut short (a lock it never took) leaves
+    // no temporary file behind.
+    RemovePendingTemporaries();
     if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
     SysopTerminal::Release();
     if (!gLateConsole.empty()) {

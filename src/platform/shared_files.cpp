@@ -1,13 +1,19 @@
 #include "platform/shared_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -15,11 +21,15 @@ namespace platform {
 
 namespace {
 
-// Tries an exclusive lock of the whole file without waiting: 1 taken,
-// 0 held by another, -1 error.
-int TryWriteLock(int fd) {
+// Modes of what is made here, before the umask: never writable by others.
+constexpr mode_t kFileMode = 0660;
+
+// Tries a record lock of the whole file without waiting (F_WRLCK needs a
+// descriptor open for writing, F_RDLCK one open for reading): 1 taken,
+// 0 held by another, -1 error (errno tells).
+int TryRecordLock(int fd, short type) {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
@@ -31,28 +41,56 @@ int TryWriteLock(int fd) {
     }
 }
 
-} // namespace
-
-bool RecordLockFile::StillAtName() const {
-    struct stat held, named;
-    if (::fstat(fd_, &held) != 0) return false;
-    if (::stat(HostPath(name_).c_str(), &named) != 0) return false;
-    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+// Is the open file the entry at path, not removed or replaced meanwhile?
+// held receives the open file's status.
+bool AtName(int fd, const std::string& path, struct stat& held) {
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
+
+bool DirectoryOfExists(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void PauseMs(long ms) {
+    struct timespec ts {
+        ms / 1000, (ms % 1000) * 1000000
+    };
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// How often opening the lock file is tried while the file system says the
+// file or its handle vanished although the directory is there.
+constexpr int kOpenTries = 50;
+
+} // namespace
 
 RecordLockFile::Result RecordLockFile::TryLock(const void* content, std::size_t n) {
     Unlock();
     error_ = 0;
-    // The holder removes the file before it lets go, so a lock won on a
-    // file that is no longer at the name is worth nothing: look again.
+    const std::string path = HostPath(name_);
+    int vanished = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(HostPath(name_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
         if (fd < 0) {
-            error_ = DosErrorFromErrno(errno);
-            if (errno == ENOENT) error_ = DosPathNotFound;
+            int err = errno;
+            // A network file system answers so while another client
+            // changes the directory (or an earlier version of the door
+            // removes the file): the directory is there, so try again.
+            if ((err == ESTALE || (err == ENOENT && DirectoryOfExists(path))) &&
+                ++vanished < kOpenTries) {
+                PauseMs(std::min(vanished, 20));
+                continue;
+            }
+            error_ = err == ENOENT ? DosPathNotFound : DosErrorFromErrno(err);
             return Result::Failed;
         }
-        int got = TryWriteLock(fd);
+        int got = TryRecordLock(fd, F_WRLCK);
         if (got <= 0) {
             int err = errno;
             ::close(fd);
@@ -60,19 +98,20 @@ RecordLockFile::Result RecordLockFile::TryLock(const void* content, std::size_t 
             error_ = DosErrorFromErrno(err);
             return Result::Failed;
         }
-        fd_ = fd;
-        if (!StillAtName()) {
-            ::close(fd_);
-            fd_ = -1;
+        // A lock won on a file that is no longer at the name (removed by
+        // hand or by an earlier version of the door) is worth nothing.
+        struct stat held;
+        if (!AtName(fd, path, held)) {
+            ::close(fd);
             continue;
         }
-        int rc = WriteAllAt(fd_, 0, content, n);
-        if (rc == 0 && ::ftruncate(fd_, static_cast<off_t>(n)) != 0) rc = DosWriteError;
-        if (rc != 0) {
-            Unlock();
-            error_ = rc;
-            return Result::Failed;
+        fd_ = fd;
+        if (held.st_size == 0) {
+            // A new file: its content is for a person who looks at it; the
+            // lock does not depend on it, so a full disk is no failure here.
+            if (WriteAllAt(fd_, 0, content, n) != 0) (void)::ftruncate(fd_, 0);
         }
+        if ((held.st_mode & S_IWOTH) != 0) (void)::fchmod(fd_, held.st_mode & 07777 & ~S_IWOTH);
         return Result::Taken;
     }
     return Result::Busy;
@@ -86,21 +125,181 @@ RecordLockFile::Result RecordLockFile::TakeOver(const void* content, std::size_t
 
 void RecordLockFile::Unlock() {
     if (fd_ < 0) return;
-    // Removed while still locked, so nobody takes a lock on a file that
-    // is about to go.
-    if (StillAtName()) ::unlink(HostPath(name_).c_str());
     ::close(fd_); // drops the lock
     fd_ = -1;
 }
 
-int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp) {
-    temp = HostPath(name) + "." + std::to_string(::getpid()) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int err = errno;
-        if (err == ENOENT) return DosPathNotFound;
-        return DosErrorFromErrno(err);
+bool RecordLockFile::HeldElsewhere() const {
+    // A descriptor of its own only when this process holds no lock on the
+    // file: closing any descriptor of a file drops the process's locks.
+    int fd = fd_ >= 0 ? fd_ : ::open(HostPath(name_).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (fd != fd_) ::close(fd);
+    return held;
+}
+
+// ---- Temporary files ----
+
+namespace {
+
+// The temporary files this process has written and not yet put in place
+// or removed, each with the descriptor whose record lock tells other
+// nodes that its writer lives. Holds open descriptors, so it is not part
+// of PlatformState; what is still here when the program ends is removed.
+class PendingFiles {
+  public:
+    ~PendingFiles() { RemoveAll(); }
+    void Add(const std::string& path, int fd) { files_.push_back({path, fd}); }
+    bool Has(const std::string& path) const {
+        return std::any_of(files_.begin(), files_.end(),
+                           [&](const Entry& e) { return e.Path == path; });
     }
+    // Closes the file's descriptor, which lets its lock go.
+    void Release(const std::string& path) {
+        auto it = std::find_if(files_.begin(), files_.end(),
+                               [&](const Entry& e) { return e.Path == path; });
+        if (it == files_.end()) return;
+        ::close(it->Fd);
+        files_.erase(it);
+    }
+    // Removes the file, still locked, then lets it go.
+    void Remove(const std::string& path) {
+        ::unlink(path.c_str());
+        Release(path);
+    }
+    void RemoveAll() {
+        for (const Entry& e : files_) {
+            ::unlink(e.Path.c_str());
+            ::close(e.Fd);
+        }
+        files_.clear();
+    }
+
+  private:
+    struct Entry {
+        std::string Path;
+        int Fd;
+    };
+    std::vector<Entry> files_;
+};
+PendingFiles Pending;
+
+// This machine's name as it may stand in a file name.
+std::string HostTag() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return "host";
+    std::string tag;
+    for (const char* p = host; *p != '\0' && tag.size() < 32; ++p)
+        tag += std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' ? *p : '_';
+    return tag;
+}
+
+// 64 bits nobody can foretell, as 16 hexadecimal digits.
+std::string RandomHex() {
+    uint64_t v = 0;
+    if (::getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
+        // Only before the kernel's generator is ready: the clock, which
+        // the O_EXCL create makes safe anyway.
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        v = (static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 30) ^
+             (static_cast<uint64_t>(::getpid()) << 48)) *
+            0x9E3779B97F4A7C15ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+enum class TempKind { None, Locked, Unlocked };
+
+// <name>.<host>-<process id>-<16 hex digits>.tmp is a temporary file whose
+// writer holds a lock on it (host and pid receive the writer's host and
+// process id); <name>.<process id>.tmp one of an earlier version of the
+// door, which held none.
+TempKind KindOfTemporary(const std::string& entry, std::string& host, long& pid) {
+    const std::string ext = ".tmp";
+    if (entry.size() <= ext.size() ||
+        entry.compare(entry.size() - ext.size(), ext.size(), ext) != 0)
+        return TempKind::None;
+    const std::string stem = entry.substr(0, entry.size() - ext.size());
+    auto digitsFrom = [&](std::size_t from, std::size_t to) {
+        return to > from && stem.find_first_not_of("0123456789", from) >= to;
+    };
+    if (stem.size() > 17 && stem[stem.size() - 17] == '-' &&
+        stem.find_first_not_of("0123456789abcdef", stem.size() - 16) == std::string::npos) {
+        std::size_t end = stem.size() - 17;
+        std::size_t dash = stem.rfind('-', end - 1);
+        std::size_t dot = stem.rfind('.', end - 1);
+        if (dash != std::string::npos && digitsFrom(dash + 1, end) && dot != std::string::npos &&
+            dot < dash && dot > 0) {
+            host = stem.substr(dot + 1, dash - dot - 1);
+            pid = std::strtol(stem.c_str() + dash + 1, nullptr, 10);
+            return TempKind::Locked;
+        }
+    }
+    std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0 && digitsFrom(dot + 1, stem.size()))
+        return TempKind::Unlocked;
+    return TempKind::None;
+}
+
+bool ProcessRuns(long pid) {
+    return pid > 0 && pid <= INT32_MAX &&
+           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+bool StartsWithAnyCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp) {
+    const std::string target = HostPath(name);
+    temp.clear();
+    struct stat old;
+    bool exists = ::lstat(target.c_str(), &old) == 0;
+    if (exists && S_ISLNK(old.st_mode)) return DosAccessDenied; // refused before any write
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 20; ++attempt) {
+        std::string candidate = target + "." + HostTag() + "-" + std::to_string(::getpid()) + "-" +
+                                RandomHex() + ".tmp";
+        int f = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       kFileMode);
+        if (f < 0) {
+            if (errno == EEXIST) continue; // something is there already: another name
+            int err = errno;
+            return err == ENOENT ? DosPathNotFound : DosErrorFromErrno(err);
+        }
+        // Busy: a start-up found the file before its lock was taken and is
+        // removing it. Without record locks (a file system that has none)
+        // the file is written all the same; start-ups then leave it alone.
+        struct stat made;
+        if (TryRecordLock(f, F_WRLCK) == 0 || !AtName(f, candidate, made)) {
+            ::close(f);
+            continue;
+        }
+        fd = f;
+        temp = candidate;
+    }
+    if (fd < 0) return DosFileExists;
+    Pending.Add(temp, fd);
+    if (exists) (void)::fchmod(fd, old.st_mode & 0777 & ~S_IWOTH);
     // Test hook: a node killed in the middle of this rewrite.
     if (const char* crash = std::getenv("PIPSTACK_TEST_KILL_IN_REWRITE");
         crash != nullptr && *crash != '\0' && name.find(crash) != std::string::npos) {
@@ -109,15 +308,21 @@ int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std:
     }
     int rc = WriteAllAt(fd, 0, buf, n);
     if (rc == 0 && ::fsync(fd) != 0) rc = DosWriteError;
-    if (::close(fd) != 0 && rc == 0) rc = DosWriteError;
-    if (rc != 0) ::unlink(temp.c_str());
+    if (rc != 0) Pending.Remove(temp);
     return rc;
 }
 
 int RenameOver(const std::string& temp, const std::string& name) {
-    if (::rename(temp.c_str(), HostPath(name).c_str()) == 0) return 0;
-    int rc = DosErrorFromErrno(errno);
-    ::unlink(temp.c_str());
+    const std::string target = HostPath(name);
+    int rc = 0;
+    // A link put at the name meanwhile would only be replaced, never
+    // written through; it is refused all the same, as every write is.
+    if (IsLink(target))
+        rc = DosAccessDenied;
+    else if (::rename(temp.c_str(), target.c_str()) != 0)
+        rc = DosErrorFromErrno(errno);
+    if (rc != 0) ::unlink(temp.c_str());
+    Pending.Release(temp);
     return rc;
 }
 
@@ -127,31 +332,61 @@ int ReplaceWhole(const std::string& name, const void* buf, std::size_t n) {
     return rc != 0 ? rc : RenameOver(temp, name);
 }
 
-void RemoveLeftoverTemporaries(const std::string& directory) {
+void ForgetTemporary(const std::string& temp) {
+    Pending.Release(temp);
+}
+
+void RemovePendingTemporaries() {
+    Pending.RemoveAll();
+}
+
+void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile) {
     std::string host = HostPath(directory);
-    DIR* dir = ::opendir(host.c_str());
-    if (dir == nullptr) return;
-    while (struct dirent* e = ::readdir(dir)) {
-        // <name>.<process id>.tmp
-        std::string name = e->d_name;
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-        std::string stem = name.substr(0, name.size() - 4);
-        auto dot = stem.rfind('.');
-        if (dot == std::string::npos || dot + 1 == stem.size()) continue;
-        if (stem.find_first_not_of("0123456789", dot + 1) != std::string::npos) continue;
-        // A minute old at least: a node may be filling one in just now,
-        // before it takes the lock to put it in place.
-        struct stat st;
-        std::string path = host + "/" + name;
-        if (::stat(path.c_str(), &st) == 0 && st.st_mtime + 60 <= ::time(nullptr))
-            ::unlink(path.c_str());
+    if (host.empty()) host = ".";
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(host.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            names.emplace_back(e->d_name);
+        ::closedir(dir);
     }
-    ::closedir(dir);
+    const std::string thisHost = HostTag();
+    for (const std::string& name : names) {
+        if (!ofFile.empty() && !StartsWithAnyCase(name, ofFile + ".")) continue;
+        std::string writerHost;
+        long writerPid = 0;
+        TempKind kind = KindOfTemporary(name, writerHost, writerPid);
+        if (kind == TempKind::None) continue;
+        std::string path = host + "/" + name;
+        if (Pending.Has(path)) continue; // this process's own write
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool minuteOld = st.st_mtime + 60 <= ::time(nullptr);
+        if (kind == TempKind::Unlocked) {
+            // Its writer may be filling it in just now.
+            if (minuteOld) ::unlink(path.c_str());
+            continue;
+        }
+        // Another machine's lock reaches this one only on a share whose
+        // locks do (NFS does, sshfs does not): its file waits a minute too.
+        // So does one of a process of this machine that still runs (the
+        // share mounted twice here, whose two mounts share no locks; or
+        // its number taken by another process since).
+        if (!minuteOld && (writerHost != thisHost || ProcessRuns(writerPid))) continue;
+        // A read lock conflicts with the writer's lock, and needs only
+        // the permission to read.
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (TryRecordLock(fd, F_RDLCK) == 1 && AtName(fd, path, st)) ::unlink(path.c_str());
+        ::close(fd);
+    }
 }
 
 int AppendAt(const std::string& name, uint64_t size, const void* buf, std::size_t n) {
-    int fd = ::open(HostPath(name).c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(HostPath(name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & S_IWOTH) != 0)
+        (void)::fchmod(fd, st.st_mode & 07777 & ~S_IWOTH);
     int rc = WriteAllAt(fd, size, buf, n);
     if (rc != 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         // Nothing more can be done: the error below is fatal anyway.

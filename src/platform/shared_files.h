@@ -9,10 +9,13 @@
 
 namespace platform {
 
-// An exclusive POSIX record lock (fcntl) on a lock file, which exists
-// while the lock is held. Locks of this kind work between machines that
-// share a directory over NFS too. One holder per process: the door never
-// opens the lock file elsewhere while it holds it.
+// An exclusive POSIX record lock (fcntl) on a lock file. The file is made
+// by the first node that needs it and never removed again: its presence
+// tells nothing, the record lock does (the kernel drops it when its holder
+// dies). Not removing it also spares a network file system the race of one
+// node creating the file while another deletes it. Locks of this kind work
+// between machines that share a directory over NFS too. One holder per
+// process: the door never opens the lock file elsewhere while it holds it.
 class RecordLockFile {
   public:
     explicit RecordLockFile(std::string name) : name_(std::move(name)) {}
@@ -22,19 +25,23 @@ class RecordLockFile {
 
     enum class Result { Taken, Busy, Failed };
     // One attempt without waiting. Taken: this process holds the lock on
-    // the file now at the name, which holds the content. Busy: another
-    // holder has it. Failed: error() tells why.
+    // the file now at the name (a new file gets the content). Busy:
+    // another holder has it. Failed: error() tells why; a symbolic link
+    // at the name is refused (access denied). Opening the file is tried
+    // again while a network file system answers "no such file" or "stale
+    // handle" for a directory that is there.
     Result TryLock(const void* content, std::size_t n);
     // Takes over whatever is there: a new lock file replaces the old one
     // whether or not its holder is still alive.
     Result TakeOver(const void* content, std::size_t n);
-    // Removes the lock file (when it is still ours) and drops the lock.
+    // Drops the lock; the file stays.
     void Unlock();
     bool Held() const { return fd_ >= 0; }
+    // Does another process hold the lock at this moment?
+    bool HeldElsewhere() const;
     int Error() const { return error_; }
 
   private:
-    bool StillAtName() const;
     std::string name_;
     int fd_ = -1;
     int error_ = 0;
@@ -43,18 +50,40 @@ class RecordLockFile {
 // Replaces the whole file: the content goes into a temporary file in the
 // same directory, is flushed to the disk and renamed over the old file.
 // On failure the old file is left as it was and the temporary removed.
+// A symbolic link at the name is refused (access denied) before anything
+// is written.
 int ReplaceWhole(const std::string& name, const void* buf, std::size_t n);
 // The two halves of ReplaceWhole: the content written and flushed into a
 // temporary file (its name in temp), then renamed over the file. Each
-// removes the temporary file when it fails.
+// removes the temporary file when it fails; RemoveFile(temp) drops one
+// that is not wanted.
+//
+// A temporary file is named <name>.<host>-<process id>-<random>.tmp and
+// made new (O_EXCL, no link followed), so nothing planted under a name
+// the door will use receives the content. Until it is renamed or removed
+// its writer holds a record lock on it, which tells every start-up that
+// the writer lives; one this process still has when the program ends is
+// removed (RemovePendingTemporaries). The new file takes the old file's
+// permissions without write for others (0660 less the umask for a file
+// that is new).
 int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std::string& temp);
 int RenameOver(const std::string& temp, const std::string& name);
 
-// Removes the temporary files of ReplaceWhole that a node which died in
-// the middle of a rewrite left in the directory (those a minute old or
-// older). Call it holding the lock under which every rewrite is put in
-// place.
-void RemoveLeftoverTemporaries(const std::string& directory);
+// Removes the temporary files in the directory whose writer is gone: one
+// whose writer was a process of this machine that died (killed, a power
+// cut of its node) as soon as its record lock is free, however fresh; one
+// whose lock is free but whose writer's process id still runs here or
+// that another machine wrote (its lock may not reach this one), and one of
+// an earlier version of the door (which held no lock), once it is a
+// minute old. With a name, only the temporary files of that file. Never
+// fails.
+void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile = "");
+// Removes the temporary files this process has written and not yet
+// renamed or removed (a write that ended with the program, for example
+// when the lock could not be taken). Called at the program's end.
+void RemovePendingTemporaries();
+// Lets a temporary file of WriteTemporary go (it was removed).
+void ForgetTemporary(const std::string& temp);
 
 // Writes n bytes at the end of the file, which must be `size` bytes long;
 // on a failure the file is cut back to that size, so no part of a record

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "platform/files.h"
+#include "platform/shared_files.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
@@ -140,6 +140,8 @@ std::string TopBulletinText() {
 
 void WriteTopBulletin() {
     std::string text = TopBulletinText();
-    int rc = platform::WriteWhole(BulletinFileName, text.data(), text.size());
+    // Whole or not at all: a BBS showing the bulletin meanwhile reads the
+    // old picture or the new one.
+    int rc = platform::ReplaceWhole(BulletinFileName, text.data(), text.size());
     if (rc != 0) RunTimeError(rc, "write", BulletinFileName);
 }

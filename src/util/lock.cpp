@@ -61,7 +61,7 @@ void TraceLine(std::string_view line) {
 }
 
 bool TestLock() {
-    return FileExists(LockFileName);
+    return TheLock.HeldElsewhere();
 }
 
 bool TakeLock() {
@@ -73,16 +73,6 @@ bool TakeLock() {
 void ReleaseLock() {
     TheLock.Unlock();
     UtilState.Depth = 0;
-}
-
-void RemoveStaleLock() {
-    // Taken at once or not at all: a live node's lock is its own. Held,
-    // the lock also covers every rewrite, so a temporary file found now
-    // was left by a node that died in the middle of one.
-    if (TheLock.TryLock(kLockText, sizeof kLockText - 1) != platform::RecordLockFile::Result::Taken)
-        return;
-    platform::RemoveLeftoverTemporaries(DataDirectory);
-    TheLock.Unlock();
 }
 
 void LockForWrite(std::string_view noticeName) {

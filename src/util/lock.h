@@ -1,22 +1,19 @@
 // The node lock that guards writes of the shared data files: an exclusive
 // record lock on data/busy.$$$, which the kernel drops when its holder
-// dies. The lock file exists while a node holds the lock.
+// dies. The lock file is made once and stays: whether it is there tells
+// nothing, whether a node holds its record lock does.
 #pragma once
 #include <string_view>
 
 extern const char* const LockFileName; // "data/busy.$$$"
 
-// Is there a lock file at this moment?
+// Does another node hold the lock at this moment?
 bool TestLock();
 // One attempt to take the lock without waiting: false when another node
 // holds it; any other failure is fatal.
 bool TakeLock();
-// Lets the lock go and removes the lock file.
+// Lets the lock go (the file stays).
 void ReleaseLock();
-// At start: a lock file that no live node holds (its node crashed) is
-// removed, with the temporary files of a rewrite it did not finish; a
-// lock a live node holds is left alone. Never fatal.
-void RemoveStaleLock();
 
 // The writer's protocol around one write of a shared file: while another
 // node holds the lock, wait for it; once the wait has lasted a moment,

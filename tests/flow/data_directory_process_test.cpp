@@ -47,8 +47,9 @@ TEST_F(DataDirectoryProcessTest, FilesUnderDosNamesAreFoundAndNewOnesGetTodaysNa
     // A first visit makes the files; they are then renamed as DOS lists
     // them, the directory included.
     ASSERT_EQ(Visit().ExitCode, 0);
-    ASSERT_EQ(Entries("data"), (std::set<std::string>{"HallFame.Dat", "HighScor.Dat",
-                                                      "PIPSTACK.Dat", "Stats.Dat", "Visits.Log"}));
+    ASSERT_EQ(Entries("data"),
+              (std::set<std::string>{"HallFame.Dat", "HighScor.Dat", "PIPSTACK.Dat", "Stats.Dat",
+                                     "Visits.Log", "busy.$$$"}));
     fs::rename(dir + "/data", dir + "/DATA");
     for (std::string name : {"HallFame.Dat", "HighScor.Dat", "PIPSTACK.Dat", "Stats.Dat"}) {
         std::string upper = name;
@@ -62,16 +63,18 @@ TEST_F(DataDirectoryProcessTest, FilesUnderDosNamesAreFoundAndNewOnesGetTodaysNa
     // no file is made beside the old ones.
     ASSERT_EQ(Visit().ExitCode, 0);
     EXPECT_FALSE(fs::exists(dir + "/data"));
-    EXPECT_EQ(Entries("DATA"), (std::set<std::string>{"HALLFAME.DAT", "HIGHSCOR.DAT",
-                                                      "PIPSTACK.DAT", "STATS.DAT", "Visits.Log"}));
+    EXPECT_EQ(Entries("DATA"),
+              (std::set<std::string>{"HALLFAME.DAT", "HIGHSCOR.DAT", "PIPSTACK.DAT", "STATS.DAT",
+                                     "Visits.Log", "busy.$$$"}));
     EXPECT_EQ(fs::file_size(dir + "/DATA/PIPSTACK.DAT"), players);
 
     // A file that is missing is made under today's name, in the old
     // directory.
     fs::remove(dir + "/DATA/HIGHSCOR.DAT");
     ASSERT_EQ(Visit().ExitCode, 0);
-    EXPECT_EQ(Entries("DATA"), (std::set<std::string>{"HALLFAME.DAT", "HighScor.Dat",
-                                                      "PIPSTACK.DAT", "STATS.DAT", "Visits.Log"}));
+    EXPECT_EQ(Entries("DATA"),
+              (std::set<std::string>{"HALLFAME.DAT", "HighScor.Dat", "PIPSTACK.DAT", "STATS.DAT",
+                                     "Visits.Log", "busy.$$$"}));
     // Each visit added its line to the one visit log (the BBS stopped the
     // door: "signal").
     std::ifstream log(dir + "/DATA/Visits.Log");

@@ -16,6 +16,7 @@
 #include "support/fakes.h"
 #include "util/dates.h"
 #include "util/helpers.h"
+#include "util/other_node_lock.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(VisitTest, QuitLeadsThroughTheClosingMenuAndLeavesTheFiles) {
     EXPECT_EQ(fs::file_size("data/HighScor.Dat"), 470u);
     EXPECT_EQ(fs::file_size("data/HallFame.Dat"), 548u);
     EXPECT_EQ(ReadFile("PST_TOP.ANS"), TopBulletinText());
-    EXPECT_FALSE(fs::exists("data/busy.$$$"));
+    EXPECT_FALSE(locktest::NodeLockHeld());
 
     // The same caller in other letters finds the same record.
     ResetProgramState();
@@ -296,7 +297,7 @@ TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) 
     Session.UserName = "Rich Caller";
     FindOrAddPlayer();
     EXPECT_EQ(double(Player.TotalScore), 11000) << Rows(1, 25);
-    EXPECT_FALSE(fs::exists("data/busy.$$$"));
+    EXPECT_FALSE(locktest::NodeLockHeld());
 }
 
 } // namespace

@@ -173,15 +173,11 @@ TEST_F(FaultProcessTest, ANodeKilledInTheHighScoreRewriteLeavesADirectoryTheNext
     unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
     ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output;
     EXPECT_EQ(FileBytes(kHigh), table) << "the old table, whole";
-    EXPECT_TRUE(LockThere()) << "killed holding the lock";
+    EXPECT_FALSE(LockThere()) << "the kernel let go of the killed node's lock";
     EXPECT_FALSE(NoTemporaries()) << "killed half way through the new table";
-    // Left a while ago (a temporary file this fresh may be another node's
-    // write in progress).
-    for (const auto& e : std::filesystem::directory_iterator("data"))
-        if (e.path().extension() == ".tmp")
-            std::filesystem::last_write_time(
-                e.path(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
 
+    // Its temporary file goes at the next start, however fresh: its
+    // writer no longer holds it.
     fake::ProcessResult next = Visit(" HQ  QQ");
     EXPECT_EQ(next.ExitCode, 0);
     EXPECT_NE(next.Output.find("Quit to BBS"), std::string::npos);
@@ -191,43 +187,67 @@ TEST_F(FaultProcessTest, ANodeKilledInTheHighScoreRewriteLeavesADirectoryTheNext
     EXPECT_TRUE(NoTemporaries());
 }
 
+// A full disk with no room at all, or a little, at a first start or in an
+// installation in use: the visit ends with the disk write error or goes
+// through; every file stays whole, and no temporary file is left (nor one
+// written before a lock that then failed).
 TEST_F(FaultProcessTest, AFullDiskEndsWithADiskWriteErrorAndDamagesNothing) {
-    std::filesystem::remove_all("data");
-    std::filesystem::create_directory("data");
-    if (::mount("tmpfs", "data", "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no tmpfs mount here";
-    mounted_ = true;
-    Installation();
-    {
-        // Whatever room is left goes to another file.
-        Bytes block(4096, 0);
-        std::FILE* f = std::fopen("data/filler", "wb");
-        ASSERT_NE(f, nullptr);
-        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
-               std::fflush(f) == 0) {
-        }
-        std::fclose(f);
-    }
-    const Bytes players = FileBytes(kPlayers), stats = FileBytes(kStats), fame = FileBytes(kFame),
-                high = FileBytes(kHigh);
+    for (bool inUse : {true, false}) {
+        for (long room : {0L, 4096L, 8192L, 16384L}) {
+            SCOPED_TRACE(std::string(inUse ? "in use" : "first start") +
+                         ", room left: " + std::to_string(room));
+            if (mounted_) ::umount2("data", MNT_DETACH);
+            mounted_ = false;
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            if (::mount("tmpfs", "data", "tmpfs", 0, "size=64k") != 0)
+                GTEST_SKIP() << "no tmpfs mount here";
+            mounted_ = true;
+            if (inUse) Installation();
+            {
+                // Whatever room is left goes to another file, then the
+                // room asked for is given back.
+                Bytes block(4096, 0);
+                std::FILE* f = std::fopen("data/filler", "wb");
+                ASSERT_NE(f, nullptr);
+                while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+                       std::fflush(f) == 0) {
+                }
+                std::fclose(f);
+                auto size = static_cast<long>(std::filesystem::file_size("data/filler"));
+                std::filesystem::resize_file("data/filler",
+                                             static_cast<uintmax_t>(std::max(0L, size - room)));
+            }
+            const Bytes players = FileBytes(kPlayers), stats = FileBytes(kStats),
+                        fame = FileBytes(kFame), high = FileBytes(kHigh);
 
-    // At the sysop's console, where the error is shown.
-    unsetenv("PIPSTACK_LINE");
-    fake::ProcessResult r =
-        fake::RunPipstack({"door.cfg", "/L"}, dir, "Jane Caller\n", 0, 20000, true);
-    EXPECT_EQ(r.ExitCode, 101);
-    EXPECT_NE(r.Output.find("Runtime error 101: Disk write error ("), std::string::npos)
-        << r.Output;
-    // One failure, one message: the visit log, which fails on the same
-    // disk while the program ends, adds none.
-    EXPECT_EQ(Count(r.Output, "error"), 2u) << r.Output; // "Runtime error …: Disk write error"
-    EXPECT_EQ(Count(r.Output, "Runtime error"), 1u) << r.Output;
-    EXPECT_FALSE(LockThere());
-    EXPECT_TRUE(NoTemporaries());
-    EXPECT_EQ(FileBytes(kPlayers), players);
-    EXPECT_EQ(FileBytes(kStats), stats);
-    EXPECT_EQ(FileBytes(kFame), fame);
-    EXPECT_EQ(FileBytes(kHigh), high);
+            // A remote caller (the sysop's messages on standard error)
+            // opens the high-score listing, which rewrites the table.
+            fake::ProcessResult r =
+                fake::RunPipstack({"door.cfg"}, dir, " HQ  QQ", 0, 20000, true, true);
+            if (room == 0) {
+                EXPECT_EQ(r.ExitCode, 101);
+                EXPECT_NE(r.Errors.find("Runtime error 101: Disk write error ("), std::string::npos)
+                    << r.Errors;
+            } else {
+                EXPECT_TRUE(r.ExitCode == 0 || r.ExitCode == 101) << r.ExitCode;
+            }
+            // One failure, one message: the visit log, which fails on the
+            // same disk while the program ends, adds none.
+            EXPECT_LE(Count(r.Errors, "Runtime error"), 1u) << r.Errors;
+            EXPECT_FALSE(LockThere());
+            EXPECT_TRUE(NoTemporaries());
+            // The players as they were, the caller added whole at most.
+            const Bytes now = FileBytes(kPlayers);
+            EXPECT_TRUE(now == players ||
+                        (now.size() == players.size() + PlayerRecordSize &&
+                         std::equal(players.begin(), players.end(), now.begin())));
+            // Each score file as it was, or whole.
+            EXPECT_TRUE(FileBytes(kStats) == stats || FileLength(kStats) == 1263u);
+            EXPECT_TRUE(FileBytes(kFame) == fame || FileLength(kFame) == 548u);
+            EXPECT_TRUE(FileBytes(kHigh) == high || FileLength(kHigh) == 470u);
+        }
+    }
 }
 
 // Impossible values and a new month through the real program: one line

@@ -83,7 +83,8 @@ class StoreTest : public fake::DoorTest {
 
     // A lock file that a node which died left behind: nobody holds it.
     void MakeDeadLock() { WriteFile(kLock, Bytes{'B', 'U', 'S', 'Y', '\r', '\n'}); }
-    bool LockThere() { return std::filesystem::exists(kLock); }
+    // Does a node hold the lock (the file itself stays once made)?
+    bool LockThere() { return locktest::NodeLockHeld(); }
 };
 
 } // namespace storetest

@@ -59,7 +59,7 @@ TEST_F(VisitLogWriteTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDir
     EXPECT_GE(platform::TheClock().Millis() - before, 5000u);
     EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\n"
                          "2026-12-13 12:00:00\t2\tAnn One\tcarrier\n");
-    EXPECT_FALSE(std::filesystem::exists("data/busy.$$$")) << "the lock is released";
+    EXPECT_FALSE(locktest::NodeLockHeld()) << "the lock is released";
 }
 
 } // namespace

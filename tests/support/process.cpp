@@ -37,8 +37,12 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
     close(out[1]);
     if (separateErrors) close(err[1]);
     if (!stdinText.empty()) {
+        // The program may have ended before it reads a key (a start-up
+        // that fails): the write fails then, without a SIGPIPE here.
+        void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
         ssize_t w = write(in[1], stdinText.data(), stdinText.size());
         (void)w;
+        std::signal(SIGPIPE, old);
     }
     if (!keepStdinOpen) close(in[1]);
     auto start = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,18 +25,29 @@ class LockTest : public fake::DoorTest {
         DoorTest::SetUp();
         ASSERT_EQ(platform::MakeDirectory("data"), 0);
     }
-    bool LockThere() { return std::filesystem::exists(kLock); }
+    // Does a node hold the lock?
+    bool LockThere() { return locktest::NodeLockHeld(); }
 };
 
-TEST_F(LockTest, FreeLockIsTakenAtOnceWithItsLineAndTheFileGoesWithIt) {
+TEST_F(LockTest, FreeLockIsTakenAtOnceWithItsLineAndTheFileStays) {
     StartRemote();
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
     EXPECT_EQ(std::filesystem::file_size(kLock), 16u); // "BUSY BUSY BUSY" CR LF
+    EXPECT_TRUE(LockThere());
     EXPECT_EQ(clock.DelayedMs, 0u);
     EXPECT_EQ(line.output, "");
     ReleaseLock();
-    EXPECT_FALSE(TestLock());
+    EXPECT_FALSE(LockThere());
+    // Made once, it stays: a node creating it while another removes it
+    // fails on a network file system.
+    struct stat first {
+    }, later{};
+    ASSERT_EQ(::stat(kLock, &first), 0);
+    LockForWrite("");
+    ReleaseLock();
+    ASSERT_EQ(::stat(kLock, &later), 0);
+    EXPECT_EQ(later.st_ino, first.st_ino);
 }
 
 TEST_F(LockTest, ALockFileLeftByADeadNodeCostsNoWait) {
@@ -46,7 +58,8 @@ TEST_F(LockTest, ALockFileLeftByADeadNodeCostsNoWait) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(LockThere());
+    ASSERT_TRUE(std::filesystem::exists(kLock));
+    ASSERT_FALSE(LockThere());
 
     StartRemote();
     line.output.clear();
@@ -137,15 +150,23 @@ TEST_F(LockTest, ResetLetsAHeldLockGo) {
     EXPECT_FALSE(LockThere());
 }
 
-TEST_F(LockTest, StartRemovesOnlyALockNobodyHolds) {
+TEST_F(LockTest, TestLockTellsOfAnotherNodesHoldNotOfTheFile) {
     ASSERT_EQ(platform::WriteWhole(kLock, "BUSY", 4), 0);
-    RemoveStaleLock();
-    EXPECT_FALSE(LockThere());
-
-    OtherNode other;
-    ASSERT_TRUE(other.Held());
-    RemoveStaleLock();
-    EXPECT_TRUE(LockThere());
+    EXPECT_FALSE(TestLock()); // a file nobody holds
+    {
+        OtherNode other;
+        ASSERT_TRUE(other.Held());
+        EXPECT_TRUE(TestLock());
+    }
+    EXPECT_FALSE(TestLock());
+    {
+        NodeLock mine; // this node's own hold, which asking must not drop
+        EXPECT_FALSE(TestLock());
+        EXPECT_TRUE(LockThere());
+    }
+    std::string content;
+    ASSERT_EQ(platform::ReadWhole(kLock, content), 0);
+    EXPECT_EQ(content, "BUSY") << "a lock file that is there is used as it is";
 }
 
 TEST_F(LockTest, UncreatableLockIsFatal) {
