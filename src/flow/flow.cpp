@@ -7,6 +7,7 @@
 #include "platform/state.h"
 #include "screens/screens.h"
 #include "store/store.h"
+#include "store/visit_log.h"
 #include "util/lock.h"
 
 void InstallHooks() {
@@ -16,6 +17,7 @@ void InstallHooks() {
     store.OutOfTurns = ShowOutOfTurns;
     store.OutOfPoints = ShowOutOfPoints;
     InstallStoreHooks(store);
+    InstallLongWaitHook(NoteForSysop);
 }
 
 // Each subsystem keeps its program-wide state in one struct, reset by one

@@ -25,9 +25,6 @@ class RecordLockFile {
     // the file now at the name, which holds the content. Busy: another
     // holder has it. Failed: error() tells why.
     Result TryLock(const void* content, std::size_t n);
-    // Takes over whatever is there: a new lock file replaces the old one
-    // whether or not its holder is still alive.
-    Result TakeOver(const void* content, std::size_t n);
     // Removes the lock file (when it is still ours) and drops the lock.
     void Unlock();
     bool Held() const { return fd_ >= 0; }

@@ -4,6 +4,7 @@
 
 #include "door/door.h"
 #include "door/visit_log.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "util/lock.h"
@@ -42,4 +43,11 @@ void WriteVisitLog(int exitCode) {
     } catch (const ProgramEnd&) {
         // The lock could not be taken (already named on the console).
     }
+}
+
+void NoteForSysop(std::string_view text) {
+    std::string line =
+        VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName, text);
+    if (platform::IsDirectory("data")) platform::AppendTo(VisitLogName, line.data(), line.size());
+    platform::WriteSysopLog(line);
 }

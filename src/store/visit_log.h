@@ -17,3 +17,9 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
 // written when the data directory does not exist (a start-up failure
 // before the door made it); a failure to write is ignored.
 void WriteVisitLog(int exitCode);
+// A line for the sysop in the middle of a visit (a long wait for another
+// node): appended to the visit log in the place of how the visit ended,
+// and written to the sysop's log (standard error). Appended without the
+// node lock (one append, which never mixes with another's); a failure to
+// write the log is ignored.
+void NoteForSysop(std::string_view text);
