@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/shared_files.h"
 #include "util/helpers.h"
+#include "util/journal.h"
 
 const char* const LockFileName = "data/busy.$$$";
 
@@ -83,6 +84,7 @@ void RemoveStaleLock() {
     // was left by a node that died in the middle of one.
     if (TheLock.TryLock(kLockText, sizeof kLockText - 1) != platform::RecordLockFile::Result::Taken)
         return;
+    FinishJournal();
     platform::RemoveLeftoverTemporaries(DataDirectory);
     TheLock.Unlock();
 }
@@ -122,6 +124,8 @@ void LockForWrite(std::string_view noticeName) {
                   .count();
     TraceLine("lockwait " + std::to_string(us));
     UtilState.TakenAt = std::chrono::steady_clock::now();
+    // A change that a node which died left half done is finished first.
+    FinishJournal();
 }
 
 bool HoldingNodeLock() {

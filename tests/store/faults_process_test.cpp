@@ -147,7 +147,11 @@ TEST_F(FaultProcessTest, ANodeKilledInTheHighScoreRewriteLeavesADirectoryTheNext
     unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
     ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output;
     EXPECT_EQ(FileBytes(kHigh), table) << "the old table, whole";
-    EXPECT_TRUE(LockThere()) << "killed holding the lock";
+    {
+        // The new table is written before the lock is taken for the rename.
+        locktest::OtherNodeLock free;
+        EXPECT_TRUE(free.Held()) << "killed without the lock";
+    }
     EXPECT_FALSE(NoTemporaries()) << "killed half way through the new table";
     // Left a while ago (a temporary file this fresh may be another node's
     // write in progress).

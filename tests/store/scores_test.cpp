@@ -252,6 +252,7 @@ TEST_F(ScoreFilesTest, RebuildWaitsForAHeldLockSilently) {
     // Afterwards the notice is back for the high-score file.
     locktest::OtherNodeLock other;
     locktest::ReleaseWhen(clock, other, clock.Millis() + 1000);
+    HighScores.HighScores[9] = 1; // something to write
     WriteHighScores();
     EXPECT_TRUE(Shown("Waiting to access data\\HighScor.Dat"));
 }
