@@ -1059,6 +1059,69 @@ void MonthlyRollover() {
 void PayDailyWinner() {
     std::string today = TodayDate();
     if (Stats.TodayHighDate == today || RolloverFlag) return;
+    // The winner's bonus and the new day of the statistics are one change,
+    // prepared without the lock; under it put in place when the files are
+    // still as read, so that the bonus is paid once.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        StatsFileImage before;
+        if (!before.Read() || !before.Whole()) break;
+        StatsRecord disk;
+        DecodeStats(before.Bytes, disk);
+        if (disk.TodayHighDate == today) { // another node paid
+            MergeStats(disk);
+            FindOrAddPlayer();
+            return;
+        }
+        CountPlayers();
+        const std::string winner = disk.TodayHighName.Str();
+        PlayerRecord paid;
+        int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+            if (!SameNameExactly(rec, winner)) return false;
+            DecodePlayer(rec, paid);
+            return true;
+        });
+        if (hit < 0) { // nobody to pay: the old day stays
+            MergeStats(disk);
+            FindOrAddPlayer();
+            return;
+        }
+        uint8_t recordBefore[PlayerRecordSize];
+        if (platform::ReadExact(PlayerFileName, PlayerOffset(hit), recordBefore,
+                                sizeof recordBefore) != 0)
+            break;
+        const StatsRecord mine = Stats, base = StatsBase;
+        MergeStats(disk);
+        Stats.TodayHighName = EmptyEntryName;
+        Stats.TodayHighDate = today;
+        Stats.TodayHighScore = 0;
+        paid.RecordNo = static_cast<int16_t>(hit);
+        paid.TotalScore += 5000;
+        uint8_t statsBytes[StatsRecordSize], record[PlayerRecordSize];
+        EncodeStats(Stats, statsBytes);
+        EncodePlayer(paid, record);
+        Journal change("daily");
+        change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
+        change.WriteAt(PlayerFileName, PlayerOffset(hit), record, sizeof record);
+        change.Prepare();
+        {
+            NodeLock hold(StatsFileName);
+            StatsFileImage now;
+            uint8_t recordNow[PlayerRecordSize];
+            if (now.Read() && now.Same(before) &&
+                platform::ReadExact(PlayerFileName, PlayerOffset(hit), recordNow,
+                                    sizeof recordNow) == 0 &&
+                std::memcmp(recordNow, recordBefore, sizeof recordNow) == 0) {
+                change.Commit();
+                TraceLine("player 5000.000000 0 " + paid.PlayerName.Str());
+                StatsBase = Stats;
+                FindOrAddPlayer();
+                return;
+            }
+        }
+        change.Drop();
+        Stats = mine;
+        StatsBase = base;
+    }
     {
         // Paid once: the node that finds the old day still in the file
         // under the lock pays and opens the new day.
