@@ -120,7 +120,6 @@ class Node:
         """Answers the prompt the door shows last, once it waits for a key
         (no output for a moment)."""
         text = ANSI.sub(b"", self.buf)
-        self.refused += text.count(b"Too much!")
         prompts = [
             (b"PAUSE", b" "),
             (b"Quit Pipstack", b"P" if time.time() < self.deadline else b"Q"),
@@ -138,6 +137,8 @@ class Node:
                 best, keys = at, (pattern, answer)
         if best < 0:
             return
+        # Counted once, as the door asks again.
+        self.refused += text.count(b"Too much!")
         pattern, answer = keys
         if pattern == b"Enter bet":
             shown = re.search(rb"Enter bet, ([0-9,]+) max", text[best:])
