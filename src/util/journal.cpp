@@ -70,10 +70,10 @@ struct Reader {
 bool KillHere(std::string_view tag, int point) {
     static const char* at = std::getenv("PIPSTACK_TEST_KILL_AT");
     if (at == nullptr || *at == '\0') return false;
-    std::string_view spec(at);
-    auto colon = spec.find(':');
-    if (colon == std::string_view::npos || spec.substr(0, colon) != tag) return false;
-    return std::atoi(std::string(spec.substr(colon + 1)).c_str()) == point;
+    std::string_view wanted(at);
+    auto colon = wanted.find(':');
+    if (colon == std::string_view::npos || wanted.substr(0, colon) != tag) return false;
+    return std::atoi(std::string(wanted.substr(colon + 1)).c_str()) == point;
 }
 
 void Fatal(int rc, const std::string& name) {
