@@ -210,8 +210,13 @@ void PutWholeBrief(const char* name, const uint8_t* bytes, std::size_t n,
     std::string temp;
     int rc = platform::WriteTemporary(name, bytes, n, temp);
     if (rc != 0) RunTimeError(rc, "write", name);
-    NodeLock hold(notice);
-    rc = platform::RenameOver(temp, name);
+    try {
+        NodeLock hold(notice);
+        rc = platform::RenameOver(temp, name);
+    } catch (const ProgramEnd&) {
+        platform::RemoveFile(temp); // ended while waiting for the lock
+        throw;
+    }
     if (rc != 0) RunTimeError(rc, "write", name);
 }
 
@@ -819,7 +824,7 @@ void UpdateStats(const std::function<void()>& decide) {
         std::string temp;
         int rc = platform::WriteTemporary(StatsFileName, bytes, sizeof bytes, temp);
         if (rc != 0) RunTimeError(rc, "write", StatsFileName);
-        {
+        try {
             NodeLock hold(StatsFileName);
             StatsFileImage now;
             if (now.Read() && now.Same(before)) {
@@ -829,6 +834,9 @@ void UpdateStats(const std::function<void()>& decide) {
                 StatsBase = Stats;
                 return;
             }
+        } catch (const ProgramEnd&) {
+            platform::RemoveFile(temp); // ended while waiting for the lock
+            throw;
         }
         platform::RemoveFile(temp);
         Stats = mine;

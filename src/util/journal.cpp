@@ -86,9 +86,20 @@ void SetJournalFaultHook(JournalFaultHook hook) {
     TheFaultHook = hook;
 }
 
+Journal::~Journal() {
+    if (!placed_ && !crashed_) Drop();
+}
+
 void Journal::Point() {
     ++point_;
-    if (TheFaultHook != nullptr) TheFaultHook(tag_, point_);
+    if (TheFaultHook != nullptr) {
+        try {
+            TheFaultHook(tag_, point_);
+        } catch (...) {
+            crashed_ = true;
+            throw;
+        }
+    }
     if (KillHere(tag_, point_)) platform::KillThisProcess();
 }
 
@@ -154,6 +165,7 @@ void Journal::Commit() {
             Fatal(rc, JournalName);
         }
         temp_.clear();
+        placed_ = true;
     }
     for (const Step& s : steps_) {
         Point();

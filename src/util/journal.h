@@ -18,6 +18,11 @@ class Journal {
   public:
     // tag names the change for the test hooks ("settle", "rollover").
     explicit Journal(std::string_view tag) : tag_(tag) {}
+    // A change left before its journal was in place (the program ends
+    // meanwhile, a hang-up while waiting for the lock) takes its temporary
+    // files along; once the journal is in place they are the next node's
+    // to finish with.
+    ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
     // The whole file's new content, written and flushed to a temporary
@@ -48,6 +53,8 @@ class Journal {
     std::vector<Step> steps_;
     std::string temp_; // the journal's own temporary file
     int point_ = 0;
+    bool placed_ = false;  // the journal is in place: nothing is dropped
+    bool crashed_ = false; // a test hook's crash: nothing is cleaned up
 };
 
 // Under the node lock: a journal left by a node that died is carried out

@@ -204,7 +204,9 @@ TEST_F(SettleTest, ACallerMidVisitAtANewMonthGoesOnAsANewPlayerOfIt) {
         ASSERT_EQ(double(Player.TotalScore), 5000);
         Player.TurnsUsedToday = 7;
         WritePlayer(Player);
-        if (c.gameInProgress) ASSERT_TRUE(TakeStake(500));
+        if (c.gameInProgress) {
+            ASSERT_TRUE(TakeStake(500));
+        }
         const double jackpot = JackpotOnDisk();
         const StoreGlobals bob = StoreState;
 
