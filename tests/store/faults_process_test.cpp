@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/mount.h>
+#include <thread>
 
 #include "store/store_fixture.h"
 #include "support/process.h"
@@ -276,6 +277,45 @@ TEST_F(FaultProcessTest, AKillAtAnyWriteOfARolloverLeavesOneMonthWhole) {
         EXPECT_EQ(double(RecordAt(0).TotalScore), 1000);
         EXPECT_EQ(FileBytes(kHigh), golden::NewHighScores());
     }
+}
+
+// One caller on two nodes bets the whole balance at the same moment: one
+// bet is accepted, the other is told the balance the file holds; the
+// file never goes below 0 and the jackpot gains the lost bet once.
+TEST_F(FaultProcessTest, TheWholeBalanceBetOnTwoNodesAtOnceIsAcceptedOnce) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        Installation();
+        // Past the title, Play, the whole balance, then quit the game (a
+        // forfeit) and the closing menu.
+        fake::ProcessResult a, b;
+        std::thread other([&] { a = Visit(" P 1000\rQYQ Q Q"); });
+        b = Visit(" P 1000\rQYQ Q Q");
+        other.join();
+        const std::string both = a.Output + b.Output;
+        // A hand dealt at 21 settles before the bet: played again.
+        if (both.find("J A C K P O T") != std::string::npos ||
+            both.find("Computer Has BlackJack") != std::string::npos)
+            continue;
+        for (const auto* r : {&a, &b})
+            EXPECT_EQ(r->ExitCode, 0) << r->Output.substr(r->Output.size() - 400);
+        std::size_t refused = 0;
+        for (std::size_t at = both.find("Too much!"); at != std::string::npos;
+             at = both.find("Too much!", at + 1))
+            ++refused;
+        EXPECT_EQ(refused, 1u) << "one of the two bets";
+        EXPECT_NE(both.find("Maximum is \x1b[0;1;34;40m0"), std::string::npos)
+            << "told the balance in the file";
+        ASSERT_EQ(RecordsInFile(), 4);
+        PlayerRecord jane = RecordAt(3);
+        EXPECT_EQ(double(jane.TotalScore), 0);
+        EXPECT_EQ(jane.TurnsUsedToday, 1);
+        EXPECT_EQ(JackpotOf(FileBytes(kStats)), 11000);
+        return;
+    }
+    FAIL() << "every attempt had a hand dealt at 21";
 }
 
 } // namespace
