@@ -17,10 +17,16 @@ Then it checks and prints:
 - the players' ledger: each player's balance and turns used against the
   changes every node made to them;
 - today's high against the best score of a caller leaving;
-- the longest and the 99th-percentile wait for the node lock.
+- no balance in the player file below 0;
+- the longest and the 99th-percentile wait for the node lock (goal: p99
+  at most 20 ms) and how long it was held (goal: at most 50 ms).
+
+With --all-in every bet is the whole balance the screen shows, so the
+nodes that share a caller bet the same points at the same moment: each
+point may be staked once only.
 
 Usage: bench/multinode.py [--nodes N] [--seconds T] [--binary build/pipstack]
-                          [--dir DIR] [--keep]
+                          [--dir DIR] [--keep] [--all-in]
 Exit code 0 when every check holds.
 """
 import argparse
@@ -67,7 +73,8 @@ def door_sys(name):
 class Node:
     """One node: visits one after another until the time is up."""
 
-    def __init__(self, index, name, root, binary, deadline, rng):
+    def __init__(self, index, name, root, binary, deadline, rng, all_in=False):
+        self.all_in = all_in
         self.index = index
         self.name = name
         self.root = root
@@ -84,6 +91,7 @@ class Node:
         self.trace = os.path.join(self.drop, "trace.txt")
         self.exit_codes = []
         self.games = 0
+        self.refused = 0
         self.proc = None
         self.buf = b""
         self.last_output = 0.0
@@ -130,9 +138,15 @@ class Node:
                 best, keys = at, (pattern, answer)
         if best < 0:
             return
+        # Counted once, as the door asks again.
+        self.refused += text.count(b"Too much!")
         pattern, answer = keys
         if pattern == b"Enter bet":
-            answer = str(self.rng.randint(1, 50)).encode() + b"\r"
+            shown = re.search(rb"Enter bet, ([0-9,]+) max", text[best:])
+            if self.all_in and shown:
+                answer = shown.group(1).replace(b",", b"") + b"\r"
+            else:
+                answer = str(self.rng.randint(1, 50)).encode() + b"\r"
         elif pattern == b"Exchange which die":
             answer = str(self.rng.randint(1, 6)).encode()
         elif pattern == b"Play another game":
@@ -150,7 +164,8 @@ def run(args):
     start = time.time()
     deadline = start + args.seconds
     nodes = [
-        Node(i, "Bench Player %d" % (i % distinct), root, binary, deadline, random.Random(rng.random()))
+        Node(i, "Bench Player %d" % (i % distinct), root, binary, deadline, random.Random(rng.random()),
+             args.all_in)
         for i in range(args.nodes)
     ]
     sel = selectors.DefaultSelector()
@@ -204,7 +219,8 @@ def check(root, nodes, wall, args):
     data = os.path.join(root, "data")
     visits = sum(len(n.exit_codes) for n in nodes)
     codes = [c for n in nodes for c in n.exit_codes]
-    print("nodes %d, %.0f s, %d visits, %d games" % (len(nodes), wall, visits, sum(n.games for n in nodes)))
+    print("nodes %d, %.0f s, %d visits, %d games, %d bets refused (above the balance)"
+          % (len(nodes), wall, visits, sum(n.games for n in nodes), sum(n.refused for n in nodes)))
     verdict(all(c == 0 for c in codes), "exit codes: %s" % sorted(set(map(str, codes))))
 
     players = open(os.path.join(data, "PIPSTACK.Dat"), "rb").read()
@@ -249,6 +265,8 @@ def check(root, nodes, wall, args):
             _, dt, du, name = t.split(" ", 3)
             totals[name] = totals.get(name, 1000.0) + float(dt)
             turns[name] = turns.get(name, 0) + int(du)
+    negative = [(short_string(r[2:33]), real48(r[33:39])) for r in records if real48(r[33:39]) < 0]
+    verdict(not negative, "no balance below 0 %s" % (negative[:3] or ""))
     wrong = []
     for r in records:
         name = short_string(r[2:33])
@@ -269,8 +287,13 @@ def check(root, nodes, wall, args):
     waits = sorted(int(t.split()[1]) / 1000.0 for t in traces if t.startswith("lockwait "))
     if waits:
         p99 = waits[min(len(waits) - 1, int(len(waits) * 0.99))]
-        verdict(p99 < 50, "lock: %d takes, longest wait %.1f ms, p99 %.2f ms, median %.3f ms"
+        verdict(p99 <= 20, "lock wait: %d takes, longest %.1f ms, p99 %.2f ms, median %.3f ms"
                 % (len(waits), waits[-1], p99, waits[len(waits) // 2]))
+    holds = sorted(int(t.split()[1]) / 1000.0 for t in traces if t.startswith("lockheld "))
+    if holds:
+        p99 = holds[min(len(holds) - 1, int(len(holds) * 0.99))]
+        verdict(holds[-1] <= 50, "lock held: %d holds, longest %.1f ms, p99 %.2f ms, median %.3f ms"
+                % (len(holds), holds[-1], p99, holds[len(holds) // 2]))
     return ok
 
 
@@ -282,6 +305,7 @@ def main():
     ap.add_argument("--dir", help="directory to run in (default: a new temporary one)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", action="store_true", help="keep the directory")
+    ap.add_argument("--all-in", action="store_true", help="every bet is the whole balance shown")
     args = ap.parse_args()
     root, nodes, wall = run(args)
     ok = check(root, nodes, wall, args)

@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "platform/linux.h"
+#include "store/store.h"
 #include "store/visit_log.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
         code = end.ExitCode;
     }
     DoorExit();
+    // A game the visit ended in the middle of is neither won nor lost.
+    try {
+        ReturnStake();
+    } catch (const ProgramEnd& end) {
+        if (code == 0) code = end.ExitCode;
+    }
     WriteVisitLog(code);
     platform::RestoreLinuxPlatform();
     return code;

@@ -38,7 +38,8 @@ void PlayGames();
 void DealHands();
 void RollDie();
 bool CheckInitialRoll();
-void EnterBet();
+// False when no bet can be taken: the balance in the file is below 1.
+bool EnterBet();
 void CheckForTwentyOne();
 void CheckMayContinue();
 void ShowNotice(std::string_view text);

@@ -33,6 +33,13 @@ void RingBells() {
     if (Stats.BellsOn) DoorPrint(std::string(10, '\a'));
 }
 
+// The game's end on the stake held for it: after a new month began on
+// another node, the stake is what the new month's record could give.
+void SettleStake(GameEnd end) {
+    if (StakeHeld() < Game.CurrentBet) Game.CurrentBet = StakeHeld();
+    Settle(end, Game.CurrentBet, Player, Stats);
+}
+
 int RandomFace() {
     return RandomBelow(6) + 1;
 }
@@ -109,9 +116,7 @@ bool CallerMove() {
             Wait(250);
             ClearMessageLine();
             if (AskYesNo(3, "Quitting forfeits your bet. Quit", "? [", Default::No, "]: ")) {
-                Settle(GameEnd::CallerLoses, Game.CurrentBet, Player, Stats);
-                WriteStats();
-                WritePlayer(Player);
+                WriteSettlement([] { SettleStake(GameEnd::CallerLoses); });
                 return false;
             }
             ClearMessageLine();
@@ -142,7 +147,11 @@ void PlayGames() {
         if (!MayPlay) return;
         DealHands();
         if (CheckInitialRoll()) continue;
-        EnterBet();
+        if (!EnterBet()) {
+            // Another node of this caller's staked the balance meanwhile.
+            CheckMayContinue();
+            return;
+        }
         ShowNotice(computerMoves ? "Computer rolls first..." : "You roll first...");
 
         while (!Game.PlayerWon && !Game.ComputerWon) {
@@ -203,9 +212,7 @@ bool CheckInitialRoll() {
     switch (verdict) {
     case DealVerdict::PlayOn: return false;
     case DealVerdict::SuperJackpot:
-        PayCaller(Player, SettleDealStats(verdict, Stats));
-        WritePlayer(Player);
-        WriteStats();
+        WriteSettlement([verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -215,10 +222,7 @@ bool CheckInitialRoll() {
         break;
     case DealVerdict::Jackpot: {
         // The jackpot as it stands in the file, other nodes' bets included.
-        double won = 0;
-        UpdateStats([&won, verdict] { won = SettleDealStats(verdict, Stats); });
-        PayCaller(Player, won);
-        WritePlayer(Player);
+        WriteSettlement([verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -239,7 +243,7 @@ bool CheckInitialRoll() {
     return true;
 }
 
-void EnterBet() {
+bool EnterBet() {
     for (;;) {
         ClearMessageLine();
         Put(3, "Enter bet, ");
@@ -251,19 +255,29 @@ void EnterBet() {
         InputLine(entry, BetEntryLength);
         double bet = TextToReal(entry);
 
-        if (bet > Player.TotalScore) {
+        // Checked against the screen's balance, then against the file's
+        // under the lock, where the stake is taken: when the caller's
+        // other node staked or lost points meanwhile, the file's balance is
+        // the maximum.
+        bool tooMuch = bet > Player.TotalScore;
+        if (!tooMuch && bet >= SmallestBet) {
+            if (TakeStake(bet)) {
+                Game.CurrentBet = bet;
+                return true;
+            }
+            tooMuch = true;
+        }
+        if (tooMuch) {
             ClearMessageLine();
             Put(14, "Too much!  Maximum is ");
             Put(9, PointsText(Player.TotalScore));
             Put(3, "!");
             Wait(2000);
-        } else if (bet < SmallestBet) {
+            if (Player.TotalScore < SmallestBet) return false;
+        } else {
             ClearMessageLine();
             Put(14, "You can't bet 0!");
             Wait(2000);
-        } else {
-            Game.CurrentBet = bet;
-            return;
         }
     }
 }
@@ -271,7 +285,7 @@ void EnterBet() {
 void CheckForTwentyOne() {
     const GameEnd end = JudgeGame(Game);
     if (end == GameEnd::PlayOn) return;
-    Settle(end, Game.CurrentBet, Player, Stats);
+    WriteSettlement([end] { SettleStake(end); });
     ClearMessageLine();
     DoorSetColor(15, 0);
     RingBells();
@@ -281,8 +295,6 @@ void CheckForTwentyOne() {
         DoorPrint("You have BlackJack!   You won " + PointsText(Game.CurrentBet) + " points.");
     Game.PlayerWon = end == GameEnd::CallerWins;
     Game.ComputerWon = end == GameEnd::CallerLoses;
-    WriteStats();
-    WritePlayer(Player);
     Wait(2500);
 }
 

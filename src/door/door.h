@@ -125,6 +125,12 @@ int WaitRemoteByte(int seconds);
 // wait short; the next key request then ends the visit as on any loss of
 // carrier, after what the game was settling is written.
 void DoorDelay(uint32_t ms);
+// A wait of up to ms milliseconds while the door is busy with something
+// other than a key (another node's lock): what the caller types is kept
+// for the next key read, a sysop key on the console acts, and a hang-up,
+// the sysop's F9 or a termination signal ends the visit as at a prompt.
+// Returns early when something arrived.
+void DoorBusyWait(uint32_t ms);
 bool DetectAnsi();
 // The caller's character set as the sysop sets it (PIPSTACK_CHARSET):
 // "cp437" or nothing, "utf8" (or "utf-8"), "auto", in any letter case.

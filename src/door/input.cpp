@@ -214,7 +214,31 @@ uint8_t ReadLocalKey() {
     return 0;
 }
 
+void DoorBusyWait(uint32_t ms) {
+    if (DoorState.ExitDone) {
+        // After the exit procedure (the visit log's line): a plain wait.
+        platform::TheClock().Delay(ms);
+        return;
+    }
+    auto watch = [] {
+        EndOnStopRequest();
+        if (Session.BaudRate != 0 && !ComCarrier()) CarrierLost();
+        // Local keys are read at once (a sysop key acts); the others wait
+        // for the next key read.
+        while (LocalKeyWaiting())
+            if (uint8_t k = ReadLocalKey(); k != 0) DoorState.TypedAhead += static_cast<char>(k);
+    };
+    watch();
+    WaitForInput(static_cast<int>(ms));
+    watch();
+}
+
 uint8_t DoorReadKey() {
+    if (!DoorState.TypedAhead.empty()) {
+        auto k = static_cast<uint8_t>(DoorState.TypedAhead.front());
+        DoorState.TypedAhead.erase(0, 1);
+        return k;
+    }
     for (;;) {
         int32_t idleMark = SecondsOfDay();
         DrawStatusLine(StatusRows::Keep);

@@ -63,6 +63,9 @@ struct DoorGlobals {
     bool ChatActive = false;
     // Seconds of the day of the last status-line tick in line-mode chat.
     int32_t ChatMark = 0;
+    // Keys typed at the local keyboard while the door was busy
+    // (DoorBusyWait), handed out first by the next key read.
+    std::string TypedAhead;
     // How the visit is ending, as first noted (empty: not yet).
     std::string VisitEnd;
     // Run-time errors: the text of the last one, whether one was shown on

@@ -8,6 +8,7 @@
 #include "platform/state.h"
 #include "screens/screens.h"
 #include "store/store.h"
+#include "store/visit_log.h"
 #include "util/lock.h"
 
 void InstallHooks() {
@@ -17,6 +18,7 @@ void InstallHooks() {
     store.OutOfTurns = ShowOutOfTurns;
     store.OutOfPoints = ShowOutOfPoints;
     InstallStoreHooks(store);
+    InstallLongWaitHook(NoteForSysop);
 }
 
 // Each subsystem keeps its program-wide state in one struct, reset by one

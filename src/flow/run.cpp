@@ -66,9 +66,10 @@ int RunVisit() {
     // Others may not write there, whatever an earlier version left.
     platform::RemoveWriteForOthers(DataDirectory);
     QuietWrite = false;
-    // The temporary files of writes that a node which died did not
-    // finish; those of live nodes are theirs.
-    platform::RemoveLeftoverTemporaries(DataDirectory);
+    // A change that a node which died left half done is finished, and the
+    // temporary files of writes it did not finish go; those of live nodes
+    // are theirs.
+    FinishLeftovers();
     platform::RemoveLeftoverTemporaries(".", BulletinFileName);
     // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
     // and never stop the program, so there is nothing to switch off here.

@@ -18,6 +18,9 @@ void EchoConsole(std::string_view cp437) {
 void SetSysopLog(ConsoleEcho log) {
     gLog = log;
 }
+void WriteSysopLog(std::string_view cp437) {
+    if (gLog) gLog(cp437);
+}
 void ConsoleToSysopLog() {
     gEcho = gLog;
 }

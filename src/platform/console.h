@@ -16,6 +16,8 @@ void EchoConsole(std::string_view cp437);
 // platform; ConsoleToSysopLog sends console text there from then on.
 void SetSysopLog(ConsoleEcho log);
 void ConsoleToSysopLog();
+// One line for the sysop's log alone (nothing on the screens).
+void WriteSysopLog(std::string_view cp437);
 
 // A line for the sysop about the data (a damaged file, a new month):
 // standard error, never the caller's line. Where standard output is the

@@ -117,12 +117,6 @@ RecordLockFile::Result RecordLockFile::TryLock(const void* content, std::size_t 
     return Result::Busy;
 }
 
-RecordLockFile::Result RecordLockFile::TakeOver(const void* content, std::size_t n) {
-    Unlock();
-    ::unlink(HostPath(name_).c_str());
-    return TryLock(content, n);
-}
-
 void RecordLockFile::Unlock() {
     if (fd_ < 0) return;
     ::close(fd_); // drops the lock

@@ -31,9 +31,6 @@ class RecordLockFile {
     // again while a network file system answers "no such file" or "stale
     // handle" for a directory that is there.
     Result TryLock(const void* content, std::size_t n);
-    // Takes over whatever is there: a new lock file replaces the old one
-    // whether or not its holder is still alive.
-    Result TakeOver(const void* content, std::size_t n);
     // Drops the lock; the file stays.
     void Unlock();
     bool Held() const { return fd_ >= 0; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "door/door.h"
@@ -15,6 +16,7 @@
 #include "store/visit_log.h"
 #include "util/dates.h"
 #include "util/helpers.h"
+#include "util/journal.h"
 #include "util/lock.h"
 
 StoreGlobals StoreState;
@@ -108,6 +110,7 @@ StatsRecord& StatsBase = StoreState.StatsBase;
 PlayerRecord& PlayerBase = StoreState.PlayerBase;
 bool& StatsDamaged = StoreState.StatsDamaged;
 int16_t& MinutesAtStart = StoreState.MinutesAtStart;
+double& Stake = StoreState.Stake;
 
 // The screens' answers to the store's hooks. Installed once at start-up
 // and not part of StoreState: a reset keeps them.
@@ -199,6 +202,20 @@ bool FindCaller(int32_t from, int32_t to, std::string_view upper) {
     return hit >= 0;
 }
 
+// The caller's record as the file holds it: the balance without the
+// stake of the game in progress.
+PlayerRecord OnFile(const PlayerRecord& p) {
+    PlayerRecord f = p;
+    f.TotalScore = double(p.TotalScore) - Stake;
+    return f;
+}
+
+// The caller's record in memory from the file's: the stake counted in.
+void FromFile(const PlayerRecord& f) {
+    Player = f;
+    Player.TotalScore = double(f.TotalScore) + Stake;
+}
+
 // ---- Whole-file rewrites ----
 
 // Replaces a data file whole under the node lock (held by the caller);
@@ -237,6 +254,33 @@ bool PutWholeIf(const char* name, const uint8_t* bytes, std::size_t n,
 
 bool Missing(const char* name) {
     return !platform::PathExists(name);
+}
+
+// Replaces a data file whole with the lock held only for the rename: the
+// new file is written and flushed first. Inside a locked scope it is all
+// done there.
+void PutWholeBrief(const char* name, const uint8_t* bytes, std::size_t n,
+                   std::string_view notice) {
+    if (HoldingNodeLock()) {
+        PutWhole(name, bytes, n);
+        return;
+    }
+    uint8_t current[StatsRecordSize + 1];
+    std::size_t got = 0;
+    if (n < sizeof current && platform::ReadSome(name, 0, current, n + 1, got) == 0 && got == n &&
+        std::memcmp(current, bytes, n) == 0)
+        return;
+    std::string temp;
+    int rc = platform::WriteTemporary(name, bytes, n, temp);
+    if (rc != 0) RunTimeError(rc, "write", name);
+    try {
+        NodeLock hold(notice);
+        rc = platform::RenameOver(temp, name);
+    } catch (const ProgramEnd&) {
+        platform::RemoveFile(temp); // ended while waiting for the lock
+        throw;
+    }
+    if (rc != 0) RunTimeError(rc, "write", name);
 }
 
 enum class FileState { Good, Missing, Damaged, Unopenable };
@@ -477,10 +521,6 @@ bool PlausibleHighScores(const uint8_t* in) {
 const SingleFile<HighScoreTable, HighScoreTableSize> HighScoreFile{
     HighScoreFileName, PlausibleHighScores, EncodeHighScores, DecodeHighScores, ReadErrors::Fatal};
 
-void PutHighScores() {
-    PutSingle(HighScoreFile, HighScores);
-}
-
 // Puts a player into the table at the first place whose score it reaches;
 // the entries below move down one and the last falls out.
 void EnterHighScore(const PlayerRecord& p) {
@@ -534,10 +574,6 @@ void CorrectHallOfFame(HallOfFameRecord& h, Corrections& c) {
 const SingleFile<HallOfFameRecord, HallOfFameRecordSize> HallOfFameFile{
     HallFameFileName, PlausibleHallOfFame, EncodeHallOfFame, DecodeHallOfFame,
     ReadErrors::Tolerated};
-
-void PutHallOfFame() {
-    PutSingle(HallOfFameFile, HallOfFame);
-}
 
 // Only a stored month that is a month name and not this month starts a
 // new month.
@@ -650,6 +686,62 @@ void AppendNewPlayer() {
     PlayerBase = Player;
 }
 
+// Has another node started a new month since this node read the hall of
+// fame? (Read without the lock; under it the answer holds.)
+bool MonthTurnedOnDisk() {
+    if (!IsMonthName(HallOfFame.CurrentMonth.Str())) return false; // not loaded
+    HallOfFameRecord disk;
+    if (LoadSingle(HallOfFameFile, disk) != FileState::Good) return false;
+    return UpperCase(disk.CurrentMonth.Str()) != UpperCase(HallOfFame.CurrentMonth.Str());
+}
+
+// Under the lock: when another node started a new month while this
+// caller plays, last month's record is gone for good; the caller goes on
+// as a new player of the new month (its balance, today's points and
+// turns as for a new player on a new day) or, when the caller's other node
+// was there first, with that record. The stake of a game in progress is
+// taken from the new record (as far as it has points), so that the game
+// settles on it. True when the month had turned.
+bool FollowMonthTurn() {
+    if (!MonthTurnedOnDisk()) return false;
+    LoadSingle(HallOfFameFile, HallOfFame);
+    std::string upper = UpperCase(Player.PlayerName.Str());
+    CountPlayers();
+    PlayerRecord fresh;
+    int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+        if (!SameNameAnyCase(rec, upper)) return false;
+        DecodePlayer(rec, fresh);
+        return true;
+    });
+    const bool added = hit < 0;
+    if (added) {
+        if (PlayerCount >= kMostPlayers) PlayerFileFull();
+        fresh = Player;
+        fresh.RecordNo = static_cast<int16_t>(PlayerCount);
+        fresh.TotalScore = 1000;
+        fresh.TodayScore = 0;
+        fresh.TurnsUsedToday = 0;
+        fresh.TurnsAllowedToday = Stats.TurnsPerDay;
+        fresh.LastPlayed = TodayDate();
+    } else {
+        fresh.RecordNo = static_cast<int16_t>(hit);
+    }
+    Stake = std::clamp<double>(Stake, 0, std::max<double>(0, fresh.TotalScore));
+    fresh.TotalScore = double(fresh.TotalScore) - Stake;
+    uint8_t bytes[PlayerRecordSize];
+    EncodePlayer(fresh, bytes);
+    int rc = added ? platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes,
+                                        sizeof bytes)
+                   : platform::WriteAt(PlayerFileName, PlayerOffset(fresh.RecordNo), bytes,
+                                       sizeof bytes);
+    if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+    if (added) ++PlayerCount;
+    PlayerBase = fresh;
+    FromFile(fresh);
+    TraceLine("newmonth " + fresh.PlayerName.Str());
+    return true;
+}
+
 } // namespace
 
 // ---- Player database ----
@@ -684,19 +776,26 @@ void NewPlayer(int16_t recordNo) {
 
 void RefreshPlayer() {
     NodeLock hold;
-    PlayerRecord stored;
-    if (!StoredPlayer(Player, stored)) return;
-    MergePlayer(stored, Player, PlayerBase);
+    FollowMonthTurn();
+    PlayerRecord mine = OnFile(Player), stored;
+    if (!StoredPlayer(mine, stored)) return;
+    MergePlayer(stored, mine, PlayerBase);
     PlayerBase = stored;
+    FromFile(mine);
 }
 
 void WritePlayer(const PlayerRecord& record) {
+    const bool current = &record == &Player;
     PlayerRecord copy = record;
     NodeLock hold;
     // Another player's record (the daily winner's) or a record that is
     // not where this node left it: the changes since it was read are
     // applied to the record in the file.
-    bool own = &record == &Player || copy.PlayerName == PlayerBase.PlayerName;
+    bool own = current || copy.PlayerName == PlayerBase.PlayerName;
+    if (own) {
+        if (FollowMonthTurn() && current) copy = Player;
+        copy = OnFile(copy); // the stake is not in the file's balance
+    }
     if (own)
         TraceLine("player " +
                   std::to_string(double(copy.TotalScore) - double(PlayerBase.TotalScore)) + " " +
@@ -711,8 +810,8 @@ void WritePlayer(const PlayerRecord& record) {
             platform::WriteAt(PlayerFileName, PlayerOffset(copy.RecordNo), bytes, sizeof bytes);
         if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
     } else {
-        // Not in the file any more (a new month began on another node):
-        // the player is added again as the record stands.
+        // Not in the file (it was replaced by other means than a new
+        // month): the player is added again as the record stands.
         copy.RecordNo = static_cast<int16_t>(PlayerCount);
         if (PlayerCount >= kMostPlayers) PlayerFileFull();
         uint8_t bytes[PlayerRecordSize];
@@ -722,8 +821,27 @@ void WritePlayer(const PlayerRecord& record) {
     }
     if (own) {
         PlayerBase = copy;
-        if (&record == &Player) Player = copy;
+        if (current) FromFile(copy);
     }
+}
+
+bool TakeStake(double bet) {
+    NodeLock hold;
+    RefreshPlayer();
+    if (bet > Player.TotalScore - Stake) return false;
+    Stake += bet;
+    WritePlayer(Player);
+    return true;
+}
+
+double StakeHeld() {
+    return Stake;
+}
+
+void ReturnStake() {
+    if (Stake == 0) return;
+    Stake = 0; // back in the balance the file holds
+    WritePlayer(Player);
 }
 
 namespace {
@@ -903,7 +1021,7 @@ void UpdateStats(const std::function<void()>& decide) {
         std::string temp;
         int rc = platform::WriteTemporary(StatsFileName, bytes, sizeof bytes, temp);
         if (rc != 0) RunTimeError(rc, "write", StatsFileName);
-        {
+        try {
             NodeLock hold(StatsFileName);
             StatsFileImage now;
             if (now.Read() && now.Same(before)) {
@@ -913,6 +1031,9 @@ void UpdateStats(const std::function<void()>& decide) {
                 StatsBase = Stats;
                 return;
             }
+        } catch (const ProgramEnd&) {
+            platform::RemoveFile(temp); // ended while waiting for the lock
+            throw;
         }
         platform::RemoveFile(temp);
         Stats = mine;
@@ -928,6 +1049,85 @@ void UpdateStats(const std::function<void()>& decide) {
 
 void WriteStats() {
     UpdateStats([] {});
+}
+
+void WriteSettlement(const std::function<void()>& decide) {
+    for (int attempt = 0;; ++attempt) {
+        // Inside another locked step, or the files keep changing: all of
+        // it under the lock.
+        std::optional<NodeLock> outer;
+        if (attempt >= 3 || HoldingNodeLock()) outer.emplace(StatsFileName);
+        const PlayerRecord mineP = Player, baseP = PlayerBase;
+        const StatsRecord mineS = Stats, baseS = StatsBase;
+        const double stake = Stake;
+
+        if (MonthTurnedOnDisk()) {
+            NodeLock hold;
+            FollowMonthTurn();
+        }
+        PlayerRecord mine = OnFile(Player), stored;
+        uint8_t playerBefore[PlayerRecordSize];
+        if (!StoredPlayer(mine, stored) ||
+            platform::ReadExact(PlayerFileName, PlayerOffset(mine.RecordNo), playerBefore,
+                                sizeof playerBefore) != 0) {
+            // The record is not in the file: written the plain way, which
+            // adds it again.
+            decide();
+            Stake = 0;
+            WriteStats();
+            WritePlayer(Player);
+            return;
+        }
+        StatsFileImage statsBefore;
+        statsBefore.Read();
+        MergeStatsImage(statsBefore);
+        MergePlayer(stored, mine, PlayerBase);
+        PlayerBase = stored;
+        FromFile(mine);
+
+        decide();
+        Stake = 0;
+
+        uint8_t statsBytes[StatsRecordSize], playerBytes[PlayerRecordSize];
+        EncodeStats(Stats, statsBytes);
+        EncodePlayer(Player, playerBytes);
+        const bool statsChanged =
+            !(statsBefore.Whole() && std::memcmp(statsBefore.Bytes, statsBytes, StatsRecordSize) == 0);
+        const bool playerChanged = std::memcmp(playerBefore, playerBytes, PlayerRecordSize) != 0;
+        const double jackpotChange = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+        Journal change("settle");
+        if (statsChanged) change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
+        if (playerChanged)
+            change.WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), playerBytes,
+                           sizeof playerBytes);
+        change.Prepare();
+        {
+            NodeLock hold(StatsFileName);
+            StatsFileImage statsNow;
+            uint8_t playerNow[PlayerRecordSize];
+            if (statsNow.Read() && statsNow.Same(statsBefore) &&
+                platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), playerNow,
+                                    sizeof playerNow) == 0 &&
+                std::memcmp(playerNow, playerBefore, sizeof playerNow) == 0 &&
+                !MonthTurnedOnDisk()) {
+                change.Commit();
+                TraceJackpot(jackpotChange);
+                TraceLine("player " +
+                          std::to_string(double(Player.TotalScore) - double(stored.TotalScore)) +
+                          " " + std::to_string(Player.TurnsUsedToday - stored.TurnsUsedToday) +
+                          " " + Player.PlayerName.Str());
+                StatsBase = Stats;
+                PlayerBase = Player;
+                return;
+            }
+        }
+        change.Drop();
+        Player = mineP;
+        PlayerBase = baseP;
+        Stats = mineS;
+        StatsBase = baseS;
+        Stake = stake;
+    }
 }
 
 void LoadHighScores() {
@@ -946,15 +1146,15 @@ void LoadHighScores() {
 }
 
 void WriteHighScores() {
-    NodeLock hold(QuietWrite ? "" : HighScoreFileName);
-    PutHighScores();
+    uint8_t bytes[HighScoreTableSize];
+    EncodeHighScores(HighScores, bytes);
+    PutWholeBrief(HighScoreFileName, bytes, sizeof bytes, QuietWrite ? "" : HighScoreFileName);
 }
 
-void RebuildHighScores() {
-    QuietWrite = true;
-    // The table is built in memory from one pass over the player file and
-    // written once at the end; the file is the one a write per player
-    // would leave.
+namespace {
+// The table built in memory from one pass over the player file: the one
+// a write per player would leave.
+void BuildHighScores() {
     HighScoreDefaults();
     CountPlayers();
     int32_t impossible = 0, first = -1;
@@ -978,6 +1178,13 @@ void RebuildHighScores() {
                     (impossible == 1 ? " record holds" : " records hold") +
                     " an impossible balance (the first is record " + std::to_string(first) +
                     "); ranked as 1000 in the high scores");
+}
+} // namespace
+
+void RebuildHighScores() {
+    QuietWrite = true;
+    // Built without the lock; the lock is held for the rename alone.
+    BuildHighScores();
     WriteHighScores();
     QuietWrite = false;
 }
@@ -1016,70 +1223,169 @@ void LoadHallOfFame() {
 }
 
 void WriteHallOfFame() {
-    NodeLock hold(HallFameFileName);
-    PutHallOfFame();
+    uint8_t bytes[HallOfFameRecordSize];
+    EncodeHallOfFame(HallOfFame, bytes);
+    PutWholeBrief(HallFameFileName, bytes, sizeof bytes, HallFameFileName);
 }
 
 void MonthlyRollover() {
     if (!MonthHasEnded(HallOfFame)) return;
-    // The month ends once: the first node to get here ends it, the others
-    // find the new month in the file.
-    NodeLock hold(HallFameFileName);
-    if (LoadSingle(HallOfFameFile, HallOfFame) == FileState::Good) {
-        Corrections told; // at the load
-        CorrectHallOfFame(HallOfFame, told);
-    }
-    if (!MonthHasEnded(HallOfFame)) return;
-
-    std::string month = MonthName();
-    std::string ended = HallOfFame.CurrentMonth.Str();
-    // A player file that holds a visit after today says the clock is
-    // behind the month named (set back, or the file is wrong): the month
-    // in the file is later than this one, not over. Nothing is deleted on
-    // such a word, and nothing is written.
-    std::string later = VisitAfterToday();
-    if (!later.empty()) {
-        SysopNotice(std::string(HallFameFileName) + " names " + ended +
-                    " as the month in progress, but " + PlayerFileName + " holds a visit on " +
-                    later + ", after today (" + TodayDate() +
-                    "); no new month started and nothing deleted: is the clock right?");
-        return;
-    }
-
-    RolloverFlag = true;
-    Call(Hooks.RolloverNotice);
-    RebuildHighScores();
-    const int32_t cleared = PlayerCount;
-    std::string champion = "no champion recorded";
-    for (int m = 1; m <= 12; ++m) {
-        if (HallOfFame.CurrentMonth == MonthNameOf(m)) {
-            HallOfFame.ChampNames[m - 1] = HighScores.HighNames[0];
-            HallOfFame.ChampScores[m - 1] = HighScores.HighScores[0];
-            champion = "champion " + HighScores.HighNames[0].Str() + " with " +
-                       NumberText(HighScores.HighScores[0]) + " points";
-            break;
+    const std::string month = MonthName();
+    bool noticed = false;
+    for (int attempt = 0;; ++attempt) {
+        // The files keep changing: all of it under the lock.
+        std::optional<NodeLock> outer;
+        if (attempt >= 2) outer.emplace(HallFameFileName);
+        // The month ends once: a node that finds the new month in the file
+        // takes the caller's record from the new player file.
+        HallOfFameRecord disk = HallOfFame;
+        if (LoadSingle(HallOfFameFile, disk) == FileState::Good && !MonthHasEnded(disk)) {
+            HallOfFame = disk;
+            FindOrAddPlayer();
+            return;
         }
+        // A player file that holds a visit after today says the clock is
+        // behind the month named (set back, or the file is wrong): the
+        // month in the file is later than this one, not over. Nothing is
+        // deleted on such a word, and nothing is written.
+        if (std::string later = VisitAfterToday(); !later.empty()) {
+            SysopNotice(std::string(HallFameFileName) + " names " + disk.CurrentMonth.Str() +
+                        " as the month in progress, but " + PlayerFileName +
+                        " holds a visit on " + later + ", after today (" + TodayDate() +
+                        "); no new month started and nothing deleted: is the clock right?");
+            return;
+        }
+        if (!noticed) {
+            noticed = true;
+            RolloverFlag = true;
+            Call(Hooks.RolloverNotice);
+        }
+        // Last month's champion from last month's file, read without the
+        // lock; then the three new files, written and flushed.
+        uint64_t playersBefore = 0;
+        platform::FileSize(PlayerFileName, playersBefore);
+        BuildHighScores();
+        const int32_t cleared = PlayerCount;
+        HallOfFameRecord next = HallOfFame;
+        const std::string ended = next.CurrentMonth.Str();
+        std::string champion = "no champion recorded";
+        for (int m = 1; m <= 12; ++m) {
+            if (next.CurrentMonth == MonthNameOf(m)) {
+                next.ChampNames[m - 1] = HighScores.HighNames[0];
+                next.ChampScores[m - 1] = HighScores.HighScores[0];
+                champion = "champion " + HighScores.HighNames[0].Str() + " with " +
+                           NumberText(HighScores.HighScores[0]) + " points";
+                break;
+            }
+        }
+        next.CurrentMonth = month;
+        HighScoreDefaults();
+        NewPlayer(0);
+        Stake = 0;
+        uint8_t fame[HallOfFameRecordSize], table[HighScoreTableSize], record[PlayerRecordSize];
+        EncodeHallOfFame(next, fame);
+        EncodeHighScores(HighScores, table);
+        EncodePlayer(Player, record);
+        // One change: the new month, its empty table and its player file
+        // land together, or the old month stays whole.
+        Journal change("rollover");
+        change.Replace(HallFameFileName, fame, sizeof fame);
+        change.Replace(HighScoreFileName, table, sizeof table);
+        change.Replace(PlayerFileName, record, sizeof record);
+        change.Prepare();
+        bool made = false;
+        {
+            NodeLock hold(HallFameFileName);
+            uint64_t playersNow = 0;
+            platform::FileSize(PlayerFileName, playersNow);
+            HallOfFameRecord now;
+            if (LoadSingle(HallOfFameFile, now) != FileState::Good || MonthHasEnded(now)) {
+                if (playersNow == playersBefore || outer) {
+                    change.Commit();
+                    made = true;
+                }
+            }
+        }
+        if (made) {
+            HallOfFame = next;
+            PlayerBase = Player;
+            CountPlayers();
+            SysopNotice(std::string(HallFameFileName) + ": the month " + ended + " ended, " +
+                        month + " begins: " + champion + "; " + std::to_string(cleared) +
+                        (cleared == 1 ? " player" : " players") + " cleared from " +
+                        PlayerFileName);
+            return;
+        }
+        change.Drop();
     }
-    SysopNotice(std::string(HallFameFileName) + ": the month " + ended + " ended, " + month +
-                " begins: " + champion + "; " + std::to_string(cleared) +
-                (cleared == 1 ? " player" : " players") + " cleared from " + PlayerFileName);
-    HallOfFame.CurrentMonth = month;
-    PutHallOfFame();
-    // A new high-score table and a player file holding only the caller,
-    // each replacing the old file in one step.
-    HighScoreDefaults();
-    PutHighScores();
-    NewPlayer(0);
-    uint8_t record[PlayerRecordSize];
-    EncodePlayer(Player, record);
-    PutWhole(PlayerFileName, record, sizeof record);
-    PlayerBase = Player;
-    CountPlayers();
 }
 
 void PayDailyWinner() {
     std::string today = TodayDate();
     if (Stats.TodayHighDate == today || RolloverFlag) return;
+    // The winner's bonus and the new day of the statistics are one change,
+    // prepared without the lock; under it put in place when the files are
+    // still as read, so that the bonus is paid once.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        StatsFileImage before;
+        if (!before.Read() || !before.Whole()) break;
+        StatsRecord disk;
+        DecodeStats(before.Bytes, disk);
+        if (disk.TodayHighDate == today) { // another node paid
+            MergeStats(disk);
+            FindOrAddPlayer();
+            return;
+        }
+        CountPlayers();
+        const std::string winner = disk.TodayHighName.Str();
+        PlayerRecord paid;
+        int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+            if (!SameNameExactly(rec, winner)) return false;
+            DecodePlayer(rec, paid);
+            return true;
+        });
+        if (hit < 0) { // nobody to pay: the old day stays
+            MergeStats(disk);
+            FindOrAddPlayer();
+            return;
+        }
+        uint8_t recordBefore[PlayerRecordSize];
+        if (platform::ReadExact(PlayerFileName, PlayerOffset(hit), recordBefore,
+                                sizeof recordBefore) != 0)
+            break;
+        const StatsRecord mine = Stats, base = StatsBase;
+        MergeStats(disk);
+        Stats.TodayHighName = EmptyEntryName;
+        Stats.TodayHighDate = today;
+        Stats.TodayHighScore = 0;
+        paid.RecordNo = static_cast<int16_t>(hit);
+        paid.TotalScore += 5000;
+        uint8_t statsBytes[StatsRecordSize], record[PlayerRecordSize];
+        EncodeStats(Stats, statsBytes);
+        EncodePlayer(paid, record);
+        Journal change("daily");
+        change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
+        change.WriteAt(PlayerFileName, PlayerOffset(hit), record, sizeof record);
+        change.Prepare();
+        {
+            NodeLock hold(StatsFileName);
+            StatsFileImage now;
+            uint8_t recordNow[PlayerRecordSize];
+            if (now.Read() && now.Same(before) &&
+                platform::ReadExact(PlayerFileName, PlayerOffset(hit), recordNow,
+                                    sizeof recordNow) == 0 &&
+                std::memcmp(recordNow, recordBefore, sizeof recordNow) == 0) {
+                change.Commit();
+                TraceLine("player 5000.000000 0 " + paid.PlayerName.Str());
+                StatsBase = Stats;
+                FindOrAddPlayer();
+                return;
+            }
+        }
+        change.Drop();
+        Stats = mine;
+        StatsBase = base;
+    }
     {
         // Paid once: the node that finds the old day still in the file
         // under the lock pays and opens the new day.

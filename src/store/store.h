@@ -41,6 +41,11 @@ struct StoreGlobals {
     // What this run has told the sysop already (visit_log.cpp), so that a
     // file read again does not say it twice.
     std::vector<std::string> Noted;
+    // The points staked on the game in progress: taken from the caller's
+    // balance in the file when the bet was accepted, so that no other node
+    // can stake them again. Player.TotalScore still counts them (as the
+    // screens show the balance); the file holds TotalScore - Stake.
+    double Stake = 0;
 };
 extern StoreGlobals StoreState;
 
@@ -87,6 +92,26 @@ void RefreshPlayer();
 // The door's minutes left at the end of the visit, counted against the
 // minutes the caller had when the door took them over.
 void StoreMinutesLeft(int16_t timeLeft);
+
+// The bet of the game in progress, checked under the node lock against
+// the balance as the file holds it and taken from it there. False: the
+// file has fewer points than the bet (Player.TotalScore is then the
+// balance in the file, to tell the caller).
+bool TakeStake(double bet);
+// The points staked on the game in progress (0 when none).
+double StakeHeld();
+// A game that ends undecided (the visit ends in the middle of it): the
+// stake goes back to the balance in the file.
+void ReturnStake();
+// The end of a game, or a payout of dealt hands: decide (the rules'
+// settlement) runs on the caller's record and the statistics as the
+// files hold them, with this node's changes on top (it may run more than
+// once, each time on the latest records); the stake is let go; then both
+// records are written as one change, which lands whole or not at all
+// (Journal). The new files are written and flushed before the node lock
+// is taken; under the lock they are put in place when the files are
+// still what was merged with, else merged again.
+void WriteSettlement(const std::function<void()>& decide);
 
 // Score files.
 void LoadStats();

@@ -107,3 +107,10 @@ void SysopNotice(std::string_view text) {
     if (!why.empty()) line += " (not in " + std::string(VisitLogName) + ": " + why + ")";
     platform::SysopNote(line + "\r\n");
 }
+
+void NoteForSysop(std::string_view text) {
+    std::string line =
+        VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName, text);
+    if (platform::IsDirectory("data")) platform::AppendTo(VisitLogName, line.data(), line.size());
+    platform::WriteSysopLog(line);
+}

@@ -30,3 +30,9 @@ std::string ShownText(std::string_view cp437);
 // failure to log it is added to the standard-error line; it never ends
 // the visit.
 void SysopNotice(std::string_view text);
+// A line for the sysop in the middle of a visit (a long wait for another
+// node): appended to the visit log in the place of how the visit ended,
+// and written to the sysop's log (standard error). Appended without the
+// node lock (one append, which never mixes with another's); a failure to
+// write the log is ignored.
+void NoteForSysop(std::string_view text);

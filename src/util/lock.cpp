@@ -10,17 +10,20 @@
 #include "platform/files.h"
 #include "platform/shared_files.h"
 #include "util/helpers.h"
+#include "util/journal.h"
 
 const char* const LockFileName = "data/busy.$$$";
 
 namespace {
 constexpr char kLockText[] = "BUSY BUSY BUSY\r\n";
-// A writer waits this long for a held lock, then takes it over.
-constexpr uint32_t kLongestWaitMs = 5000;
 // A wait shorter than this is not worth a line on the caller's screen.
-constexpr uint32_t kNoticeAfterMs = 100;
+constexpr uint64_t kNoticeAfterMs = 100;
+// A wait this long is told to the sysop.
+constexpr uint64_t kReportAfterMs = 30000;
 // Longest pause between two attempts.
 constexpr uint32_t kLongestStepMs = 8;
+
+LongWaitHook TheLongWaitHook = nullptr;
 
 // The lock file's handle holds an open descriptor while the lock is held,
 // so it is not a member of UtilState: ResetUtilState lets it go.
@@ -75,31 +78,48 @@ void ReleaseLock() {
     UtilState.Depth = 0;
 }
 
+void FinishLeftovers() {
+    NodeLock lock; // its wait finishes a journal left behind
+    platform::RemoveLeftoverTemporaries(DataDirectory);
+}
+
+void InstallLongWaitHook(LongWaitHook hook) {
+    TheLongWaitHook = hook;
+}
+
 void LockForWrite(std::string_view noticeName) {
     auto started = std::chrono::steady_clock::now();
-    uint32_t waited = 0;
-    bool noticed = false;
+    auto& clock = platform::TheClock();
+    const uint64_t since = clock.Millis();
+    bool noticed = false, reported = false;
     for (uint32_t step = 1; !TakeLock(); step = std::min(step * 2, kLongestStepMs)) {
+        uint64_t waited = clock.Millis() - since;
         if (waited >= kNoticeAfterMs && !noticed && !noticeName.empty()) {
             noticed = true;
             NewLine();
             DoorSetColor(14, 0);
             DoorPrintLn("Waiting to access " + std::string(noticeName));
         }
-        if (waited >= kLongestWaitMs) {
-            // The holder has not let go in all that time (a hung node):
-            // go on as if it were gone.
-            TakeOrFail(TheLock.TakeOver(kLockText, sizeof kLockText - 1));
-            break;
+        if (waited >= kReportAfterMs && !reported) {
+            reported = true;
+            if (TheLongWaitHook != nullptr)
+                TheLongWaitHook("waiting " + std::to_string(waited / 1000) +
+                                " s for the node lock " + LockFileName +
+                                (noticeName.empty() ? std::string()
+                                                    : " to write " + std::string(noticeName)) +
+                                ": another node holds it");
         }
-        platform::TheClock().Delay(step);
-        waited += step;
+        // The holder is alive as long as its lock is held: wait on,
+        // watching the caller and the sysop's keys meanwhile.
+        DoorBusyWait(step);
     }
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                   std::chrono::steady_clock::now() - started)
                   .count();
     TraceLine("lockwait " + std::to_string(us));
     UtilState.TakenAt = std::chrono::steady_clock::now();
+    // A change that a node which died left half done is finished first.
+    FinishJournal();
 }
 
 bool HoldingNodeLock() {

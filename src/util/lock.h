@@ -15,11 +15,27 @@ bool TakeLock();
 // Lets the lock go (the file stays).
 void ReleaseLock();
 
+// At start, under the node lock (waited for as for any write): a change
+// that a node which died left half done is finished, then the temporary
+// files in data/ whose writers are gone are removed. Done in this order,
+// so that no temporary file a journal still names is taken away.
+void FinishLeftovers();
+
 // The writer's protocol around one write of a shared file: while another
-// node holds the lock, wait for it; once the wait has lasted a moment,
-// show the "Waiting to access <notice>" line when a notice name is given.
-// After 5 seconds the lock is taken over. Returns holding the lock.
+// node holds the lock, wait for it as long as that node lives (a held
+// record lock means its holder is alive; the kernel drops a dead one's).
+// Once the wait has lasted a moment, show the "Waiting to access
+// <notice>" line when a notice name is given. While waiting, the caller's
+// line and the sysop's keys are watched (DoorBusyWait): a hang-up ends
+// the visit. A wait of 30 seconds is told to the sysop once, through the
+// long-wait hook. Returns holding the lock, after finishing a change a
+// node that died left half done (FinishJournal).
 void LockForWrite(std::string_view noticeName);
+
+// Tells the sysop of a long wait for the lock (a line for the visit log
+// and standard error). Installed at start-up; not installed: nothing.
+using LongWaitHook = void (*)(std::string_view text);
+void InstallLongWaitHook(LongWaitHook hook);
 
 // Holds the node lock for a scope; a scope inside another one of the same
 // node shares the outer lock. The destructor never throws and releases

@@ -118,13 +118,16 @@ class DiceTest : public fake::DoorTest {
         DecodeStats(bytes, r);
         return r;
     }
-    // The files hold exactly the records in memory.
+    // The files hold exactly the records in memory (the balance without
+    // the stake of a game in progress).
     void ExpectFilesMatchMemory() const {
         std::string file;
         ASSERT_EQ(platform::ReadWhole(PlayerFileName, file), 0);
         ASSERT_EQ(file.size(), 2u * PlayerRecordSize);
         uint8_t bytes[StatsRecordSize];
-        EncodePlayer(Player, bytes);
+        PlayerRecord onFile = Player;
+        onFile.TotalScore = double(Player.TotalScore) - StakeHeld();
+        EncodePlayer(onFile, bytes);
         EXPECT_EQ(file.substr(PlayerRecordSize),
                   std::string(reinterpret_cast<char*>(bytes), PlayerRecordSize));
         ASSERT_EQ(platform::ReadWhole(StatsFileName, file), 0);

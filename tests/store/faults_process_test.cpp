@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/mount.h>
+#include <thread>
 
 #include "store/store_fixture.h"
 #include "support/process.h"
@@ -45,6 +46,7 @@ class FaultProcessTest : public StoreTest {
     void TearDown() override {
         unsetenv("PIPSTACK_LINE");
         unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
+        unsetenv("PIPSTACK_TEST_KILL_AT");
         if (mounted_) ::umount2("data", MNT_DETACH);
         StoreTest::TearDown();
     }
@@ -300,6 +302,119 @@ TEST_F(FaultProcessTest, AVisitLogThatCannotBeWrittenIsToldAndTheVisitEndsAsUsua
                                        "data\\Visits.Log)"})
         << r.Errors;
     EXPECT_FALSE(LockThere());
+}
+
+double JackpotOf(const Bytes& stats) {
+    StatsRecord s;
+    DecodeStats(stats.data(), s);
+    return s.Jackpot;
+}
+
+// The program killed (kill -9, through its test hook) at each write of a
+// settlement: a forfeited bet of 100 changes the jackpot and the caller's
+// record together; after the next start both changed or neither.
+TEST_F(FaultProcessTest, AKillAtAnyWriteOfASettlementLeavesTheJackpotAndThePlayerAgreeing) {
+    for (int at = 1; at <= 6; ++at) {
+        SCOPED_TRACE(at);
+        fake::ProcessResult killed;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            Installation();
+            setenv("PIPSTACK_TEST_KILL_AT", ("settle:" + std::to_string(at)).c_str(), 1);
+            // Past the title, Play, a bet of 100, then quit the game.
+            killed = Visit(" P 100\rQY");
+            unsetenv("PIPSTACK_TEST_KILL_AT");
+            // A hand dealt at 21 settles before the bet: dealt again.
+            if (killed.Output.find("J A C K P O T") == std::string::npos &&
+                killed.Output.find("Computer Has BlackJack") == std::string::npos)
+                break;
+        }
+        ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output.substr(killed.Output.size() - 300);
+
+        fake::ProcessResult next = Visit(" QQQ");
+        EXPECT_EQ(next.ExitCode, 0);
+        EXPECT_FALSE(std::filesystem::exists("data/Journal.$$$"));
+        ASSERT_EQ(RecordsInFile(), 4);
+        PlayerRecord jane = RecordAt(3);
+        ASSERT_EQ(jane.PlayerName.Str(), "Jane Caller");
+        const double jackpot = JackpotOf(FileBytes(kStats));
+        const bool landed = at >= 4;
+        EXPECT_EQ(jackpot, 10000 + (landed ? 100 : 0));
+        EXPECT_EQ(jane.TurnsUsedToday, landed ? 1 : 0);
+        EXPECT_EQ(double(jane.TotalScore), 900) << "the stake, taken when the bet was accepted";
+    }
+}
+
+// Killed at each write of a monthly rollover: the next start finds the old
+// month whole (and starts the new one itself) or the new one whole, never
+// a new month with last month's players.
+TEST_F(FaultProcessTest, AKillAtAnyWriteOfARolloverLeavesOneMonthWhole) {
+    const std::string last = ThisMonth() == "Jan" ? "Dec" : "Jan";
+    for (int at = 1; at <= 9; ++at) {
+        SCOPED_TRACE(at);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        Installation();
+        WriteFile(kFame, golden::NewHallOfFame(last));
+        setenv("PIPSTACK_TEST_KILL_AT", ("rollover:" + std::to_string(at)).c_str(), 1);
+        fake::ProcessResult killed = Visit(" QQQ");
+        unsetenv("PIPSTACK_TEST_KILL_AT");
+        ASSERT_EQ(killed.Signal, SIGKILL);
+
+        fake::ProcessResult next = Visit(" QQQ");
+        EXPECT_EQ(next.ExitCode, 0);
+        EXPECT_FALSE(std::filesystem::exists("data/Journal.$$$"));
+        HallOfFameRecord fame;
+        DecodeHallOfFame(FileBytes(kFame).data(), fame);
+        EXPECT_EQ(fame.CurrentMonth.Str(), ThisMonth());
+        int m = last == "Dec" ? 11 : 0;
+        EXPECT_EQ(fame.ChampNames[m].Str(), "Bob");
+        EXPECT_EQ(double(fame.ChampScores[m]), 3000);
+        ASSERT_EQ(RecordsInFile(), 1) << "the new month's players only";
+        EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Jane Caller");
+        EXPECT_EQ(double(RecordAt(0).TotalScore), 1000);
+        EXPECT_EQ(FileBytes(kHigh), golden::NewHighScores());
+    }
+}
+
+// One caller on two nodes bets the whole balance at the same moment: one
+// bet is accepted, the other is told the balance the file holds; the
+// file never goes below 0 and the jackpot gains the lost bet once.
+TEST_F(FaultProcessTest, TheWholeBalanceBetOnTwoNodesAtOnceIsAcceptedOnce) {
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        Installation();
+        // Past the title, Play, the whole balance, then quit the game (a
+        // forfeit) and the closing menu.
+        fake::ProcessResult a, b;
+        std::thread other([&] { a = Visit(" P 1000\rQYQ Q Q"); });
+        b = Visit(" P 1000\rQYQ Q Q");
+        other.join();
+        const std::string both = a.Output + b.Output;
+        // A hand dealt at 21 settles before the bet: played again.
+        if (both.find("J A C K P O T") != std::string::npos ||
+            both.find("Computer Has BlackJack") != std::string::npos)
+            continue;
+        for (const auto* r : {&a, &b})
+            EXPECT_EQ(r->ExitCode, 0) << r->Output.substr(r->Output.size() - 400);
+        std::size_t refused = 0;
+        for (std::size_t at = both.find("Too much!"); at != std::string::npos;
+             at = both.find("Too much!", at + 1))
+            ++refused;
+        EXPECT_EQ(refused, 1u) << "one of the two bets";
+        EXPECT_NE(both.find("Maximum is \x1b[0;1;34;40m0"), std::string::npos)
+            << "told the balance in the file";
+        ASSERT_EQ(RecordsInFile(), 4);
+        PlayerRecord jane = RecordAt(3);
+        EXPECT_EQ(double(jane.TotalScore), 0);
+        EXPECT_EQ(jane.TurnsUsedToday, 1);
+        EXPECT_EQ(JackpotOf(FileBytes(kStats)), 11000);
+        return;
+    }
+    FAIL() << "every attempt had a hand dealt at 21";
 }
 
 } // namespace

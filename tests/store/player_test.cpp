@@ -38,7 +38,7 @@ TEST_F(PlayerFileTest, FirstCallerOnANewInstallation) {
     PutText(g, 51, "12/13/26");
     EXPECT_EQ(FileBytes(kPlayers), g);
     EXPECT_FALSE(LockThere());
-    EXPECT_EQ(clock.DelayedMs, 0u);
+    EXPECT_EQ(clock.Millis(), 0u);
 }
 
 TEST_F(PlayerFileTest, LaterCallersAreAppendedInTurn) {
@@ -130,6 +130,11 @@ class HookClock : public fake::FakeClock {
         if (OnDelay) std::exchange(OnDelay, nullptr)();
         fake::FakeClock::Delay(ms);
     }
+    // The wait for a held lock.
+    void WaitReadable(std::span<const int> fds, int ms) override {
+        if (OnDelay) std::exchange(OnDelay, nullptr)();
+        fake::FakeClock::WaitReadable(fds, ms);
+    }
 };
 
 TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
@@ -160,8 +165,8 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
         FindOrAddPlayer();
         platform::SetClock(&clock);
 
-        EXPECT_GT(hook.DelayedMs, 0u);
-        EXPECT_LT(hook.DelayedMs, 100u);
+        EXPECT_GT(hook.Millis(), 0u);
+        EXPECT_LT(hook.Millis(), 100u);
         EXPECT_EQ(Player.RecordNo, c.expectRecord);
         EXPECT_EQ(RecordsInFile(), c.expectRecords);
         for (int i = 0; i < c.expectRecords; ++i)
@@ -175,20 +180,21 @@ TEST_F(PlayerFileTest, FindingAKnownCallerTakesNoLock) {
     locktest::OtherNodeLock other;
     Session.UserName = "Ann";
     FindOrAddPlayer();
-    EXPECT_EQ(clock.DelayedMs, 0u);
+    EXPECT_EQ(clock.Millis(), 0u);
     EXPECT_TRUE(LockThere()); // another node's lock is left alone
 }
 
-TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAndALeftOverOneCostsNothing) {
+TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAsLongAsItIsHeldAndALeftOverOneCostsNothing) {
     StartRemote("Ann");
     AddPlayers({{"Ann"}, {"Bob"}});
     ReadPlayer(2, Player);
     Player.TotalScore = 4321;
     {
         locktest::OtherNodeLock other;
+        locktest::ReleaseWhen(clock, other, 6000); // a slow node: waited for
         line.output.clear();
         WritePlayer(Player);
-        EXPECT_GE(clock.DelayedMs, 5000u); // a hung node: taken over
+        EXPECT_GE(clock.Millis(), 6000u);
         EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
         EXPECT_FALSE(LockThere());
         EXPECT_EQ(double(RecordAt(1).TotalScore), 4321);
@@ -196,10 +202,10 @@ TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAndALeftOverOneCostsNothing
     }
 
     // The lock file of a node that died: no wait, and it is gone after.
-    uint64_t before = clock.DelayedMs;
+    uint64_t before = clock.Millis();
     MakeDeadLock();
     WritePlayer(Player);
-    EXPECT_EQ(clock.DelayedMs, before);
+    EXPECT_EQ(clock.Millis(), before);
     EXPECT_FALSE(LockThere());
 }
 

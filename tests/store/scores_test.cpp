@@ -35,7 +35,7 @@ TEST_F(ScoreFilesTest, NewInstallationCreatesTheThreeFilesWithTheirDefaults) {
     EXPECT_EQ(FileBytes(kFame), golden::NewHallOfFame("Dec"));
     EXPECT_TRUE(Stats.TodayHighDate.Empty());
     EXPECT_EQ(Stats.SysopSecLevel, 32000);
-    EXPECT_EQ(clock.DelayedMs, 0u);
+    EXPECT_EQ(clock.Millis(), 0u);
     EXPECT_FALSE(Shown("Waiting"));
     EXPECT_FALSE(LockThere());
 }
@@ -134,7 +134,7 @@ TEST_F(ScoreFilesTest, HighScoreFileThatCannotBeOpenedEndsTheProgram) {
     EXPECT_EQ(RunUntilEnd([] { LoadHighScores(); }), 5);
 }
 
-TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
+TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeAndIsWaitedForUntilLetGo) {
     StartRemote("Ann");
     LoadStats();
     LoadHighScores();
@@ -154,11 +154,12 @@ TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
     HallOfFame.ChampScores[0] = 777;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        uint64_t before = clock.DelayedMs;
-        locktest::OtherNodeLock other; // a node that hangs holding it
+        uint64_t before = clock.Millis();
+        locktest::OtherNodeLock other; // a slow node holding it
+        locktest::ReleaseWhen(clock, other, before + 6000);
         line.output.clear();
         c.write();
-        EXPECT_GE(clock.DelayedMs - before, 5000u);
+        EXPECT_GE(clock.Millis() - before, 6000u);
         // A line end, then the notice in yellow on black.
         std::size_t at = line.output.find(std::string("Waiting to access ") + c.name);
         ASSERT_NE(at, std::string::npos) << line.output;
@@ -171,9 +172,9 @@ TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeWaitsAndIsTakenOver) {
 
         // Without a lock: no notice, no wait.
         line.output.clear();
-        before = clock.DelayedMs;
+        before = clock.Millis();
         c.write();
-        EXPECT_EQ(clock.DelayedMs, before);
+        EXPECT_EQ(clock.Millis(), before);
         EXPECT_FALSE(Shown("Waiting"));
     }
     // Each record was written.
@@ -240,15 +241,18 @@ TEST_F(ScoreFilesTest, RebuildWaitsForAHeldLockSilently) {
     AddPlayers({{"Ann", 2000}});
     {
         locktest::OtherNodeLock other;
+        locktest::ReleaseWhen(clock, other, 6000);
         line.output.clear();
         RebuildHighScores();
-        EXPECT_GE(clock.DelayedMs, 5000u);
+        EXPECT_GE(clock.Millis(), 6000u);
         EXPECT_FALSE(Shown("Waiting"));
         EXPECT_FALSE(LockThere());
         EXPECT_EQ(Table()[0].first, "Ann");
     }
     // Afterwards the notice is back for the high-score file.
     locktest::OtherNodeLock other;
+    locktest::ReleaseWhen(clock, other, clock.Millis() + 1000);
+    HighScores.HighScores[9] = 1; // something to write
     WriteHighScores();
     EXPECT_TRUE(Shown("Waiting to access data\\HighScor.Dat"));
 }

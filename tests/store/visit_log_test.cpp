@@ -8,6 +8,8 @@
 #include "door/door.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "util/lock.h"
 #include "store/visit_log.h"
 #include "support/fakes.h"
 #include "util/other_node_lock.h"
@@ -55,11 +57,36 @@ TEST_F(VisitLogWriteTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDir
     ASSERT_TRUE(other.Held());
     NoteVisitEnd("carrier");
     uint64_t before = platform::TheClock().Millis();
+    locktest::ReleaseWhen(clock, other, before + 6000);
     WriteVisitLog(0);
-    EXPECT_GE(platform::TheClock().Millis() - before, 5000u);
+    EXPECT_GE(platform::TheClock().Millis() - before, 6000u);
     EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\n"
                          "2026-12-13 12:00:00\t2\tAnn One\tcarrier\n");
     EXPECT_FALSE(locktest::NodeLockHeld()) << "the lock is released";
+}
+
+std::string SysopLog;
+void KeepSysopLog(std::string_view text) {
+    SysopLog += text;
+}
+
+// A wait of half a minute for another node's lock is told to the sysop:
+// one line in the visit log and on the sysop's log, without the lock.
+TEST_F(VisitLogWriteTest, ALongWaitForTheLockGetsOneLineInTheLogAndOnStandardError) {
+    StartRemote("Ann One");
+    Session.Node = 4;
+    std::filesystem::create_directory("data");
+    SysopLog.clear();
+    platform::SetSysopLog(KeepSysopLog);
+    locktest::OtherNodeLock other;
+    locktest::ReleaseWhen(clock, other, 95000);
+    LockForWrite("data\\Stats.Dat");
+    ReleaseLock();
+    platform::SetSysopLog(nullptr);
+    const std::string line = "2026-12-13 12:00:30\t4\tAnn One\twaiting 30 s for the node lock "
+                             "data/busy.$$$ to write data\\Stats.Dat: another node holds it\n";
+    EXPECT_EQ(ReadLog(), line);
+    EXPECT_EQ(SysopLog, line);
 }
 
 } // namespace

@@ -70,27 +70,43 @@ TEST_F(LockTest, ALockFileLeftByADeadNodeCostsNoWait) {
     EXPECT_FALSE(LockThere());
 }
 
-TEST_F(LockTest, HeldLockIsWaitedForWithTheNoticeThenTakenOverAfterFiveSeconds) {
+using locktest::ReleaseWhen;
+
+std::vector<std::string> SysopLines;
+void KeepSysopLine(std::string_view text) {
+    SysopLines.emplace_back(text);
+}
+
+TEST_F(LockTest, ALiveHoldersLockIsWaitedForAsLongAsItIsHeldAndALongWaitIsToldOnce) {
     StartRemote();
+    SysopLines.clear();
+    InstallLongWaitHook(KeepSysopLine);
     OtherNode other;
     ASSERT_TRUE(other.Held());
     EXPECT_FALSE(TakeLock()); // exclusion is real
+    ReleaseWhen(clock, other, 75000);
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
-    EXPECT_GE(clock.DelayedMs, 5000u);
-    EXPECT_LT(clock.DelayedMs, 5010u);
+    InstallLongWaitHook(nullptr);
+    EXPECT_GE(clock.Millis(), 75000u) << "never taken over while its holder lives";
+    EXPECT_TRUE(LockThere());
     const std::string notice = "\x1b[0;1;33;40mWaiting to access data\\Stats.Dat";
     auto at = line.output.find(notice);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(line.output.find(notice, at + 1), std::string::npos); // once
+    ASSERT_EQ(SysopLines.size(), 1u) << "one line for the sysop, after 30 s";
+    EXPECT_NE(SysopLines[0].find("waiting 30 s for the node lock data/busy.$$$ to write "
+                                 "data\\Stats.Dat"),
+              std::string::npos)
+        << SysopLines[0];
     ReleaseLock();
     EXPECT_FALSE(LockThere());
 
     // A later write with the lock free neither waits nor speaks.
-    clock.DelayedMs = 0;
+    uint64_t now = clock.Millis();
     line.output.clear();
     LockForWrite("data\\Stats.Dat");
-    EXPECT_EQ(clock.DelayedMs, 0u);
+    EXPECT_EQ(clock.Millis(), now);
     EXPECT_EQ(line.output, "");
     ReleaseLock();
 }
@@ -98,11 +114,41 @@ TEST_F(LockTest, HeldLockIsWaitedForWithTheNoticeThenTakenOverAfterFiveSeconds) 
 TEST_F(LockTest, PlayerFileWriterWaitsSilently) {
     StartRemote();
     OtherNode other;
+    ReleaseWhen(clock, other, 1000);
     line.output.clear();
     LockForWrite("");
-    EXPECT_GE(clock.DelayedMs, 5000u);
+    EXPECT_GE(clock.Millis(), 1000u);
     EXPECT_EQ(line.output, "");
     ReleaseLock();
+}
+
+// While it waits for the lock the door still watches the caller's line
+// and the local keyboard.
+TEST_F(LockTest, AHangUpDuringTheWaitEndsTheVisit) {
+    StartRemote();
+    OtherNode other;
+    clock.Sources.push_back([this]() -> std::optional<uint64_t> {
+        if (clock.Millis() < 2000) return 2000;
+        line.carrier = false;
+        return std::nullopt;
+    });
+    int code = RunUntilEnd([] { LockForWrite("data\\Stats.Dat"); });
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(clock.Millis(), 2000u);
+    EXPECT_LT(clock.Millis(), 3000u);
+    EXPECT_NE(line.output.find("Loss of Carrier Detected!"), std::string::npos);
+    EXPECT_TRUE(other.Held());
+}
+
+TEST_F(LockTest, AKeyTypedDuringTheWaitIsTheNextKeyRead) {
+    StartLocal();
+    OtherNode other;
+    ReleaseWhen(clock, other, 500);
+    keys.Type("k", 100);
+    LockForWrite("");
+    ReleaseLock();
+    EXPECT_GE(clock.Millis(), 500u);
+    EXPECT_EQ(DoorReadKey(), 'k');
 }
 
 TEST_F(LockTest, ScopesShareOneLockAndEveryWayOutReleasesIt) {

@@ -2,8 +2,10 @@
 // lock file, which conflicts with this process's own record lock as
 // another process's lock would. Let go when it goes out of scope.
 #pragma once
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <optional>
 #include <unistd.h>
 
 namespace locktest {
@@ -52,5 +54,17 @@ class OtherNodeLock {
     int fd_ = -1;
     bool held_ = false;
 };
+
+// The other node lets go of its lock when the fake clock reaches `at`
+// (a node holds the lock as long as it lives: a waiter waits it out).
+template <class Clock> void ReleaseWhen(Clock& clock, OtherNodeLock& other, uint64_t at) {
+    clock.Sources.push_back([&clock, &other, at, done = false]() mutable -> std::optional<uint64_t> {
+        if (done) return std::nullopt;
+        if (clock.Millis() < at) return at;
+        other.Release();
+        done = true;
+        return std::nullopt;
+    });
+}
 
 } // namespace locktest
