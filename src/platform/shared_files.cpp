@@ -375,6 +375,23 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
     }
 }
 
+bool HasTemporaries(const std::string& directory) {
+    std::string host = HostPath(directory);
+    if (host.empty()) host = ".";
+    bool found = false;
+    if (DIR* dir = ::opendir(host.c_str())) {
+        std::string writerHost;
+        long writerPid = 0;
+        while (const dirent* e = ::readdir(dir))
+            if (KindOfTemporary(e->d_name, writerHost, writerPid) != TempKind::None) {
+                found = true;
+                break;
+            }
+        ::closedir(dir);
+    }
+    return found;
+}
+
 int AppendAt(const std::string& name, uint64_t size, const void* buf, std::size_t n) {
     int fd = ::open(HostPath(name).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno);

@@ -75,6 +75,9 @@ int RenameOver(const std::string& temp, const std::string& name);
 // minute old. With a name, only the temporary files of that file. Never
 // fails.
 void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile = "");
+// Is there any temporary file of a rewrite in the directory, whoever
+// writes it?
+bool HasTemporaries(const std::string& directory);
 // Removes the temporary files this process has written and not yet
 // renamed or removed (a write that ended with the program, for example
 // when the lock could not be taken). Called at the program's end.

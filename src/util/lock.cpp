@@ -79,6 +79,9 @@ void ReleaseLock() {
 }
 
 void FinishLeftovers() {
+    // Nothing left behind (the usual case, and a new installation): the
+    // lock is not taken.
+    if (!platform::PathExists(JournalName) && !platform::HasTemporaries(DataDirectory)) return;
     NodeLock lock; // its wait finishes a journal left behind
     platform::RemoveLeftoverTemporaries(DataDirectory);
 }
