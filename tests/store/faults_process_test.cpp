@@ -325,8 +325,10 @@ TEST_F(FaultProcessTest, AKillAtAnyWriteOfASettlementLeavesTheJackpotAndThePlaye
             // Past the title, Play, a bet of 100, then quit the game.
             killed = Visit(" P 100\rQY");
             unsetenv("PIPSTACK_TEST_KILL_AT");
-            // A hand dealt at 21 settles before the bet: dealt again.
-            if (killed.Output.find("J A C K P O T") == std::string::npos &&
+            // A hand dealt at 21 settles before the bet (killed before the
+            // bet was asked for, or the game dealt again): tried again.
+            if (killed.Output.find("Enter bet") != std::string::npos &&
+                killed.Output.find("J A C K P O T") == std::string::npos &&
                 killed.Output.find("Computer Has BlackJack") == std::string::npos)
                 break;
         }
