@@ -131,7 +131,7 @@ BENCH_PID=
 # (The bench's directory goes with the rest of the run.)
 grep -v '^directory kept:' "$WORK/bench.txt"
 # Every check but the lock waits must hold.
-if grep '^FAIL' "$WORK/bench.txt" | grep -qv '^FAIL  lock:'; then
+if grep '^FAIL' "$WORK/bench.txt" | grep -qv -E '^FAIL  lock (wait|held):'; then
     echo "netshare: FAIL"
     exit 1
 fi
