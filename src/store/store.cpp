@@ -825,12 +825,120 @@ void WritePlayer(const PlayerRecord& record) {
     }
 }
 
+const char* const StakeFileName = "data\\Stake.$$$";
+
+namespace {
+// A stake record's file is first written under this name, then takes
+// StakeFileName's in the change that takes the stake from the balance, so
+// that only a stake taken has a record.
+const char* const NewStakeFileName = "data\\StakeNew.$$$";
+constexpr char kStakeMagic[] = "PIPSTACK STAKE 1\n";
+
+uint32_t StakeCheckSum(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+struct StakeRecord {
+    int32_t RecordNo = -1;
+    std::string Name, Month;
+    double Amount = 0;
+};
+
+// One line each: record number, name, amount, month, then the check sum
+// of what comes before it.
+std::string StakeText(const StakeRecord& r) {
+    char amount[40];
+    std::snprintf(amount, sizeof amount, "%.17g", r.Amount);
+    std::string text = kStakeMagic + std::to_string(r.RecordNo) + "\n" + r.Name + "\n" + amount +
+                       "\n" + r.Month + "\n";
+    char sum[12];
+    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(text));
+    return text + sum;
+}
+
+bool ParseStake(const std::string& text, StakeRecord& r) {
+    const std::size_t magic = sizeof kStakeMagic - 1;
+    if (text.size() < magic + 10 || text.compare(0, magic, kStakeMagic) != 0 ||
+        text.back() != '\n')
+        return false;
+    std::size_t sumAt = text.rfind('\n', text.size() - 2);
+    if (sumAt == std::string::npos) return false;
+    char sum[12];
+    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(std::string_view(text).substr(0, sumAt + 1)));
+    if (text.compare(sumAt + 1, std::string::npos, sum) != 0) return false;
+    std::vector<std::string> lines;
+    for (std::size_t at = magic; at <= sumAt;) {
+        std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() != 4) return false;
+    char* end = nullptr;
+    long no = std::strtol(lines[0].c_str(), &end, 10);
+    if (lines[0].empty() || *end != '\0' || no < 0 || no > INT16_MAX) return false;
+    double amount = std::strtod(lines[2].c_str(), &end);
+    if (lines[2].empty() || *end != '\0' || !std::isfinite(amount) || amount <= 0) return false;
+    r = {static_cast<int32_t>(no), lines[1], lines[3], amount};
+    return true;
+}
+
+// The held record's name: the new one's, with StakeFileName's in place of
+// NewStakeFileName's.
+std::string HeldStakeName(const std::string& fresh) {
+    const std::size_t slash = fresh.rfind('/') + 1;
+    const std::string newBase = platform::HostPath(NewStakeFileName);
+    const std::size_t stem = newBase.size() - newBase.rfind('/') - 1;
+    const std::string heldBase = platform::HostPath(StakeFileName);
+    return fresh.substr(0, slash) + heldBase.substr(heldBase.rfind('/') + 1) +
+           fresh.substr(slash + stem);
+}
+
+// The stake record let go without the journal (the settlement could not
+// be written as one change).
+void DropStakeFile() {
+    if (StoreState.StakeFile.empty()) return;
+    platform::RemoveFile(StoreState.StakeFile);
+    StoreState.StakeFile.clear();
+}
+} // namespace
+
 bool TakeStake(double bet) {
     NodeLock hold;
     RefreshPlayer();
     if (bet > Player.TotalScore - Stake) return false;
     Stake += bet;
-    WritePlayer(Player);
+    PlayerRecord mine = OnFile(Player), stored;
+    if (!StoreState.StakeFile.empty() || !StoredPlayer(mine, stored)) {
+        // Not where a record can name it (the player is added again): the
+        // plain write.
+        WritePlayer(Player);
+        return true;
+    }
+    // The balance less the stake and the stake's record land together.
+    StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), HallOfFame.CurrentMonth.Str(), bet};
+    const std::string text = StakeText(record);
+    std::string fresh;
+    int rc = platform::WriteTemporary(NewStakeFileName, text.data(), text.size(), fresh);
+    if (rc != 0) RunTimeError(rc, "write", StakeFileName);
+    const std::string held = HeldStakeName(fresh);
+    uint8_t bytes[PlayerRecordSize];
+    EncodePlayer(mine, bytes);
+    Journal change("stake");
+    change.Move(fresh, held);
+    change.WriteAt(PlayerFileName, PlayerOffset(mine.RecordNo), bytes, sizeof bytes);
+    change.Prepare();
+    change.Commit();
+    TraceLine("player " + std::to_string(double(mine.TotalScore) - double(stored.TotalScore)) + " " +
+              std::to_string(mine.TurnsUsedToday - stored.TurnsUsedToday) + " " +
+              mine.PlayerName.Str());
+    StoreState.StakeFile = held;
+    PlayerBase = mine;
+    FromFile(mine);
     return true;
 }
 
@@ -840,8 +948,39 @@ double StakeHeld() {
 
 void ReturnStake() {
     if (Stake == 0) return;
-    Stake = 0; // back in the balance the file holds
-    WritePlayer(Player);
+    // Back in the balance the file holds, and its record gone, together.
+    WriteSettlement([] {}, "return");
+}
+
+void ReturnLeftStakes() {
+    for (const std::string& path : platform::TemporariesOfDeadWriters(DataDirectory, "Stake.$$$")) {
+        std::string text;
+        StakeRecord record;
+        HallOfFameRecord fame;
+        PlayerRecord p;
+        uint8_t bytes[PlayerRecordSize];
+        CountPlayers();
+        const bool give =
+            platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
+            LoadSingle(HallOfFameFile, fame) == FileState::Good &&
+            UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month) &&
+            record.RecordNo < PlayerCount &&
+            platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
+                                sizeof bytes) == 0 &&
+            SameNameExactly(bytes, record.Name);
+        Journal change("recover");
+        if (give) {
+            DecodePlayer(bytes, p);
+            p.TotalScore = double(p.TotalScore) + record.Amount;
+            EncodePlayer(p, bytes);
+            change.WriteAt(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
+        }
+        change.Remove(path);
+        change.Prepare();
+        change.Commit();
+        if (give)
+            TraceLine("player " + std::to_string(record.Amount) + " 0 " + record.Name);
+    }
 }
 
 namespace {
@@ -1051,7 +1190,7 @@ void WriteStats() {
     UpdateStats([] {});
 }
 
-void WriteSettlement(const std::function<void()>& decide) {
+void WriteSettlement(const std::function<void()>& decide, std::string_view tag) {
     for (int attempt = 0;; ++attempt) {
         // Inside another locked step, or the files keep changing: all of
         // it under the lock.
@@ -1076,6 +1215,7 @@ void WriteSettlement(const std::function<void()>& decide) {
             Stake = 0;
             WriteStats();
             WritePlayer(Player);
+            DropStakeFile();
             return;
         }
         StatsFileImage statsBefore;
@@ -1095,11 +1235,14 @@ void WriteSettlement(const std::function<void()>& decide) {
             !(statsBefore.Whole() && std::memcmp(statsBefore.Bytes, statsBytes, StatsRecordSize) == 0);
         const bool playerChanged = std::memcmp(playerBefore, playerBytes, PlayerRecordSize) != 0;
         const double jackpotChange = double(Stats.Jackpot) - double(StatsBase.Jackpot);
-        Journal change("settle");
+        Journal change(tag);
         if (statsChanged) change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
         if (playerChanged)
             change.WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), playerBytes,
                            sizeof playerBytes);
+        // The stake's record goes in the same change: once settled, the
+        // stake is never given back.
+        if (!StoreState.StakeFile.empty()) change.Remove(StoreState.StakeFile);
         change.Prepare();
         {
             NodeLock hold(StatsFileName);
@@ -1111,6 +1254,7 @@ void WriteSettlement(const std::function<void()>& decide) {
                 std::memcmp(playerNow, playerBefore, sizeof playerNow) == 0 &&
                 !MonthTurnedOnDisk()) {
                 change.Commit();
+                StoreState.StakeFile.clear();
                 TraceJackpot(jackpotChange);
                 TraceLine("player " +
                           std::to_string(double(Player.TotalScore) - double(stored.TotalScore)) +
