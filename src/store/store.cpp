@@ -908,38 +908,66 @@ void DropStakeFile() {
 } // namespace
 
 bool TakeStake(double bet) {
-    NodeLock hold;
-    RefreshPlayer();
-    if (bet > Player.TotalScore - Stake) return false;
-    Stake += bet;
-    PlayerRecord mine = OnFile(Player), stored;
-    if (!StoreState.StakeFile.empty() || !StoredPlayer(mine, stored)) {
-        // Not where a record can name it (the player is added again): the
-        // plain write.
-        WritePlayer(Player);
-        return true;
+    for (int attempt = 0;; ++attempt) {
+        // Inside another locked step, or the record keeps changing: all of
+        // it under the lock.
+        std::optional<NodeLock> outer;
+        if (attempt >= 3 || HoldingNodeLock()) outer.emplace();
+        // The record as it is before the merge: under the lock the stake
+        // is taken only when it is still so.
+        uint8_t before[PlayerRecordSize];
+        bool read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+                                        sizeof before) == 0;
+        RefreshPlayer();
+        if (outer)
+            read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+                                       sizeof before) == 0;
+        if (bet > Player.TotalScore - Stake) return false;
+        if (!read || !SameNameExactly(before, Player.PlayerName.View()) ||
+            !StoreState.StakeFile.empty()) {
+            if (!outer) continue;
+            // Not where a record can name it (the player is added again):
+            // the plain write.
+            Stake += bet;
+            WritePlayer(Player);
+            return true;
+        }
+        PlayerRecord mine = OnFile(Player);
+        mine.TotalScore = double(mine.TotalScore) - bet;
+        // The balance less the stake and the stake's record land together;
+        // both are written and flushed before the lock.
+        StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), HallOfFame.CurrentMonth.Str(), bet};
+        const std::string text = StakeText(record);
+        std::string fresh;
+        int rc = platform::WriteTemporary(NewStakeFileName, text.data(), text.size(), fresh);
+        if (rc != 0) RunTimeError(rc, "write", StakeFileName);
+        const std::string held = HeldStakeName(fresh);
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(mine, bytes);
+        Journal change("stake");
+        change.WriteAt(PlayerFileName, PlayerOffset(mine.RecordNo), bytes, sizeof bytes);
+        change.Move(fresh, held);
+        change.Prepare();
+        {
+            NodeLock hold;
+            uint8_t now[PlayerRecordSize];
+            if (platform::ReadExact(PlayerFileName, PlayerOffset(mine.RecordNo), now, sizeof now) ==
+                    0 &&
+                std::memcmp(now, before, sizeof now) == 0 && !MonthTurnedOnDisk()) {
+                change.Commit();
+                TraceLine("player " +
+                          std::to_string(double(mine.TotalScore) - double(PlayerBase.TotalScore)) +
+                          " " + std::to_string(mine.TurnsUsedToday - PlayerBase.TurnsUsedToday) +
+                          " " + mine.PlayerName.Str());
+                Stake += bet;
+                StoreState.StakeFile = held;
+                PlayerBase = mine;
+                FromFile(mine);
+                return true;
+            }
+        }
+        change.Drop();
     }
-    // The balance less the stake and the stake's record land together.
-    StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), HallOfFame.CurrentMonth.Str(), bet};
-    const std::string text = StakeText(record);
-    std::string fresh;
-    int rc = platform::WriteTemporary(NewStakeFileName, text.data(), text.size(), fresh);
-    if (rc != 0) RunTimeError(rc, "write", StakeFileName);
-    const std::string held = HeldStakeName(fresh);
-    uint8_t bytes[PlayerRecordSize];
-    EncodePlayer(mine, bytes);
-    Journal change("stake");
-    change.Move(fresh, held);
-    change.WriteAt(PlayerFileName, PlayerOffset(mine.RecordNo), bytes, sizeof bytes);
-    change.Prepare();
-    change.Commit();
-    TraceLine("player " + std::to_string(double(mine.TotalScore) - double(stored.TotalScore)) + " " +
-              std::to_string(mine.TurnsUsedToday - stored.TurnsUsedToday) + " " +
-              mine.PlayerName.Str());
-    StoreState.StakeFile = held;
-    PlayerBase = mine;
-    FromFile(mine);
-    return true;
 }
 
 double StakeHeld() {
