@@ -68,8 +68,9 @@ int RunVisit() {
     QuietWrite = false;
     // A change that a node which died left half done is finished, and the
     // temporary files of writes it did not finish go; those of live nodes
-    // are theirs.
-    FinishLeftovers();
+    // are theirs. The stake of a game whose node died goes back to its
+    // player first.
+    FinishLeftovers(ReturnLeftStakes);
     platform::RemoveLeftoverTemporaries(".", BulletinFileName);
     // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
     // and never stop the program, so there is nothing to switch off here.

@@ -165,6 +165,17 @@ class PendingFiles {
         ::unlink(path.c_str());
         Release(path);
     }
+    // The file has another name now; its descriptor (and lock) stays.
+    void Rename(const std::string& from, const std::string& to) {
+        for (Entry& e : files_)
+            if (e.Path == from) e.Path = to;
+    }
+    // Lets every lock go, leaving the files.
+    void ReleaseAll() {
+        for (const Entry& e : files_)
+            ::close(e.Fd);
+        files_.clear();
+    }
     void RemoveAll() {
         for (const Entry& e : files_) {
             ::unlink(e.Path.c_str());
@@ -332,6 +343,47 @@ void ForgetTemporary(const std::string& temp) {
 
 void RemovePendingTemporaries() {
     Pending.RemoveAll();
+}
+
+void AbandonPendingTemporaries() {
+    Pending.ReleaseAll();
+}
+
+int MoveTemporary(const std::string& temp, const std::string& newTemp) {
+    if (IsLink(newTemp)) return DosAccessDenied;
+    if (::rename(temp.c_str(), newTemp.c_str()) != 0) return DosErrorFromErrno(errno);
+    Pending.Rename(temp, newTemp);
+    return 0;
+}
+
+std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
+                                                  const std::string& ofFile) {
+    std::string host = HostPath(directory);
+    if (host.empty()) host = ".";
+    std::vector<std::string> names, dead;
+    if (DIR* dir = ::opendir(host.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    const std::string thisHost = HostTag();
+    for (const std::string& name : names) {
+        if (!StartsWithAnyCase(name, ofFile + ".")) continue;
+        std::string writerHost;
+        long writerPid = 0;
+        if (KindOfTemporary(name, writerHost, writerPid) != TempKind::Locked) continue;
+        std::string path = host + "/" + name;
+        if (Pending.Has(path) || writerHost != thisHost) continue;
+        if (writerPid != ::getpid() && ProcessRuns(writerPid)) continue;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (TryRecordLock(fd, F_RDLCK) == 1 && AtName(fd, path, st)) dead.push_back(path);
+        ::close(fd);
+    }
+    std::sort(dead.begin(), dead.end());
+    return dead;
 }
 
 void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile) {

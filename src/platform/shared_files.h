@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -84,6 +85,19 @@ bool HasTemporaries(const std::string& directory);
 void RemovePendingTemporaries();
 // Lets a temporary file of WriteTemporary go (it was removed).
 void ForgetTemporary(const std::string& temp);
+// Gives a temporary file another temporary file's name in the same
+// directory; its writer keeps its lock on it (a start-up still sees the
+// writer alive). A symbolic link at the new name is refused.
+int MoveTemporary(const std::string& temp, const std::string& newTemp);
+// The temporary files of ofFile in the directory (their paths) whose
+// writer is surely gone: a process of this machine that no longer runs
+// (or whose number this process has now) and whose lock is free. Those
+// of another machine are not named: its lock may not reach this one.
+std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
+                                                  const std::string& ofFile);
+// Test hook: this process's temporary files stay where they are and their
+// locks go, as when a node dies.
+void AbandonPendingTemporaries();
 
 // Writes n bytes at the end of the file, which must be `size` bytes long;
 // on a failure the file is cut back to that size, so no part of a record

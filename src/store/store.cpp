@@ -825,13 +825,149 @@ void WritePlayer(const PlayerRecord& record) {
     }
 }
 
-bool TakeStake(double bet) {
-    NodeLock hold;
-    RefreshPlayer();
-    if (bet > Player.TotalScore - Stake) return false;
-    Stake += bet;
-    WritePlayer(Player);
+const char* const StakeFileName = "data\\Stake.$$$";
+
+namespace {
+// A stake record's file is first written under this name, then takes
+// StakeFileName's in the change that takes the stake from the balance, so
+// that only a stake taken has a record.
+const char* const NewStakeFileName = "data\\StakeNew.$$$";
+constexpr char kStakeMagic[] = "PIPSTACK STAKE 1\n";
+
+uint32_t StakeCheckSum(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+struct StakeRecord {
+    int32_t RecordNo = -1;
+    std::string Name, Month;
+    double Amount = 0;
+};
+
+// One line each: record number, name, amount, month, then the check sum
+// of what comes before it.
+std::string StakeText(const StakeRecord& r) {
+    char amount[40];
+    std::snprintf(amount, sizeof amount, "%.17g", r.Amount);
+    std::string text = kStakeMagic + std::to_string(r.RecordNo) + "\n" + r.Name + "\n" + amount +
+                       "\n" + r.Month + "\n";
+    char sum[12];
+    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(text));
+    return text + sum;
+}
+
+bool ParseStake(const std::string& text, StakeRecord& r) {
+    const std::size_t magic = sizeof kStakeMagic - 1;
+    if (text.size() < magic + 10 || text.compare(0, magic, kStakeMagic) != 0 ||
+        text.back() != '\n')
+        return false;
+    std::size_t sumAt = text.rfind('\n', text.size() - 2);
+    if (sumAt == std::string::npos) return false;
+    char sum[12];
+    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(std::string_view(text).substr(0, sumAt + 1)));
+    if (text.compare(sumAt + 1, std::string::npos, sum) != 0) return false;
+    std::vector<std::string> lines;
+    for (std::size_t at = magic; at <= sumAt;) {
+        std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() != 4) return false;
+    char* end = nullptr;
+    long no = std::strtol(lines[0].c_str(), &end, 10);
+    if (lines[0].empty() || *end != '\0' || no < 0 || no > INT16_MAX) return false;
+    double amount = std::strtod(lines[2].c_str(), &end);
+    if (lines[2].empty() || *end != '\0' || !std::isfinite(amount) || amount <= 0) return false;
+    r = {static_cast<int32_t>(no), lines[1], lines[3], amount};
     return true;
+}
+
+// The held record's name: the new one's, with StakeFileName's in place of
+// NewStakeFileName's.
+std::string HeldStakeName(const std::string& fresh) {
+    const std::size_t slash = fresh.rfind('/') + 1;
+    const std::string newBase = platform::HostPath(NewStakeFileName);
+    const std::size_t stem = newBase.size() - newBase.rfind('/') - 1;
+    const std::string heldBase = platform::HostPath(StakeFileName);
+    return fresh.substr(0, slash) + heldBase.substr(heldBase.rfind('/') + 1) +
+           fresh.substr(slash + stem);
+}
+
+// The stake record let go without the journal (the settlement could not
+// be written as one change).
+void DropStakeFile() {
+    if (StoreState.StakeFile.empty()) return;
+    platform::RemoveFile(StoreState.StakeFile);
+    StoreState.StakeFile.clear();
+}
+} // namespace
+
+bool TakeStake(double bet) {
+    for (int attempt = 0;; ++attempt) {
+        // Inside another locked step, or the record keeps changing: all of
+        // it under the lock.
+        std::optional<NodeLock> outer;
+        if (attempt >= 3 || HoldingNodeLock()) outer.emplace();
+        // The record as it is before the merge: under the lock the stake
+        // is taken only when it is still so.
+        uint8_t before[PlayerRecordSize];
+        bool read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+                                        sizeof before) == 0;
+        RefreshPlayer();
+        if (outer)
+            read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+                                       sizeof before) == 0;
+        if (bet > Player.TotalScore - Stake) return false;
+        if (!read || !SameNameExactly(before, Player.PlayerName.View()) ||
+            !StoreState.StakeFile.empty()) {
+            if (!outer) continue;
+            // Not where a record can name it (the player is added again):
+            // the plain write.
+            Stake += bet;
+            WritePlayer(Player);
+            return true;
+        }
+        PlayerRecord mine = OnFile(Player);
+        mine.TotalScore = double(mine.TotalScore) - bet;
+        // The balance less the stake and the stake's record land together;
+        // both are written and flushed before the lock.
+        StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), HallOfFame.CurrentMonth.Str(), bet};
+        const std::string text = StakeText(record);
+        std::string fresh;
+        int rc = platform::WriteTemporary(NewStakeFileName, text.data(), text.size(), fresh);
+        if (rc != 0) RunTimeError(rc, "write", StakeFileName);
+        const std::string held = HeldStakeName(fresh);
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(mine, bytes);
+        Journal change("stake");
+        change.WriteAt(PlayerFileName, PlayerOffset(mine.RecordNo), bytes, sizeof bytes);
+        change.Move(fresh, held);
+        change.Prepare();
+        {
+            NodeLock hold;
+            uint8_t now[PlayerRecordSize];
+            if (platform::ReadExact(PlayerFileName, PlayerOffset(mine.RecordNo), now, sizeof now) ==
+                    0 &&
+                std::memcmp(now, before, sizeof now) == 0 && !MonthTurnedOnDisk()) {
+                change.Commit();
+                TraceLine("player " +
+                          std::to_string(double(mine.TotalScore) - double(PlayerBase.TotalScore)) +
+                          " " + std::to_string(mine.TurnsUsedToday - PlayerBase.TurnsUsedToday) +
+                          " " + mine.PlayerName.Str());
+                Stake += bet;
+                StoreState.StakeFile = held;
+                PlayerBase = mine;
+                FromFile(mine);
+                return true;
+            }
+        }
+        change.Drop();
+    }
 }
 
 double StakeHeld() {
@@ -840,8 +976,39 @@ double StakeHeld() {
 
 void ReturnStake() {
     if (Stake == 0) return;
-    Stake = 0; // back in the balance the file holds
-    WritePlayer(Player);
+    // Back in the balance the file holds, and its record gone, together.
+    WriteSettlement([] {}, "return");
+}
+
+void ReturnLeftStakes() {
+    for (const std::string& path : platform::TemporariesOfDeadWriters(DataDirectory, "Stake.$$$")) {
+        std::string text;
+        StakeRecord record;
+        HallOfFameRecord fame;
+        PlayerRecord p;
+        uint8_t bytes[PlayerRecordSize];
+        CountPlayers();
+        const bool give =
+            platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
+            LoadSingle(HallOfFameFile, fame) == FileState::Good &&
+            UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month) &&
+            record.RecordNo < PlayerCount &&
+            platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
+                                sizeof bytes) == 0 &&
+            SameNameExactly(bytes, record.Name);
+        Journal change("recover");
+        if (give) {
+            DecodePlayer(bytes, p);
+            p.TotalScore = double(p.TotalScore) + record.Amount;
+            EncodePlayer(p, bytes);
+            change.WriteAt(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
+        }
+        change.Remove(path);
+        change.Prepare();
+        change.Commit();
+        if (give)
+            TraceLine("player " + std::to_string(record.Amount) + " 0 " + record.Name);
+    }
 }
 
 namespace {
@@ -1051,7 +1218,7 @@ void WriteStats() {
     UpdateStats([] {});
 }
 
-void WriteSettlement(const std::function<void()>& decide) {
+void WriteSettlement(const std::function<void()>& decide, std::string_view tag) {
     for (int attempt = 0;; ++attempt) {
         // Inside another locked step, or the files keep changing: all of
         // it under the lock.
@@ -1076,6 +1243,7 @@ void WriteSettlement(const std::function<void()>& decide) {
             Stake = 0;
             WriteStats();
             WritePlayer(Player);
+            DropStakeFile();
             return;
         }
         StatsFileImage statsBefore;
@@ -1095,11 +1263,14 @@ void WriteSettlement(const std::function<void()>& decide) {
             !(statsBefore.Whole() && std::memcmp(statsBefore.Bytes, statsBytes, StatsRecordSize) == 0);
         const bool playerChanged = std::memcmp(playerBefore, playerBytes, PlayerRecordSize) != 0;
         const double jackpotChange = double(Stats.Jackpot) - double(StatsBase.Jackpot);
-        Journal change("settle");
+        Journal change(tag);
         if (statsChanged) change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
         if (playerChanged)
             change.WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), playerBytes,
                            sizeof playerBytes);
+        // The stake's record goes in the same change: once settled, the
+        // stake is never given back.
+        if (!StoreState.StakeFile.empty()) change.Remove(StoreState.StakeFile);
         change.Prepare();
         {
             NodeLock hold(StatsFileName);
@@ -1111,6 +1282,7 @@ void WriteSettlement(const std::function<void()>& decide) {
                 std::memcmp(playerNow, playerBefore, sizeof playerNow) == 0 &&
                 !MonthTurnedOnDisk()) {
                 change.Commit();
+                StoreState.StakeFile.clear();
                 TraceJackpot(jackpotChange);
                 TraceLine("player " +
                           std::to_string(double(Player.TotalScore) - double(stored.TotalScore)) +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/records.h"
@@ -46,6 +47,10 @@ struct StoreGlobals {
     // can stake them again. Player.TotalScore still counts them (as the
     // screens show the balance); the file holds TotalScore - Stake.
     double Stake = 0;
+    // The stake's record in data/ (its path) while it is held: a node
+    // that dies leaves it, and the next start gives the stake back
+    // (ReturnLeftStakes). Empty when none.
+    std::string StakeFile;
 };
 extern StoreGlobals StoreState;
 
@@ -103,6 +108,15 @@ double StakeHeld();
 // A game that ends undecided (the visit ends in the middle of it): the
 // stake goes back to the balance in the file.
 void ReturnStake();
+// At start, under the node lock, after a journal left behind was
+// finished: the stake of each game whose node died (its stake record's
+// writer is gone) goes back to that player's balance in the file, in the
+// same change that removes the record; a record of another month or of a
+// player no longer in the file is only removed.
+void ReturnLeftStakes();
+// The stake records' file name (data\Stake.$$$; each record is a
+// temporary file of that name).
+extern const char* const StakeFileName;
 // The end of a game, or a payout of dealt hands: decide (the rules'
 // settlement) runs on the caller's record and the statistics as the
 // files hold them, with this node's changes on top (it may run more than
@@ -111,7 +125,7 @@ void ReturnStake();
 // (Journal). The new files are written and flushed before the node lock
 // is taken; under the lock they are put in place when the files are
 // still what was merged with, else merged again.
-void WriteSettlement(const std::function<void()>& decide);
+void WriteSettlement(const std::function<void()>& decide, std::string_view tag = "settle");
 
 // Score files.
 void LoadStats();

@@ -120,6 +120,14 @@ void Journal::WriteAt(const std::string& name, uint64_t offset, const uint8_t* b
         Step{'W', name, {}, offset, std::string(reinterpret_cast<const char*>(bytes), n)});
 }
 
+void Journal::Move(const std::string& temp, const std::string& newTemp) {
+    steps_.push_back(Step{'M', newTemp, temp, 0, {}});
+}
+
+void Journal::Remove(const std::string& path) {
+    steps_.push_back(Step{'D', path, {}, 0, {}});
+}
+
 void Journal::Prepare() {
     // One step is one write or one rename already: nothing to journal.
     if (steps_.size() < 2) return;
@@ -148,6 +156,10 @@ void CarryOut(char kind, const std::string& target, const std::string& temp, uin
     if (kind == 'R') {
         // Done already when the temporary file is gone.
         if (platform::PathExists(temp)) rc = platform::RenameOver(temp, target);
+    } else if (kind == 'M') {
+        if (platform::PathExists(temp)) rc = platform::MoveTemporary(temp, target);
+    } else if (kind == 'D') {
+        if (platform::PathExists(target)) rc = platform::RemoveFile(target);
     } else {
         rc = platform::WriteAt(target, offset, bytes.data(), bytes.size());
     }

@@ -31,6 +31,13 @@ class Journal {
     void Replace(const std::string& name, const uint8_t* bytes, std::size_t n);
     // n bytes at the offset of an existing file (a record in place).
     void WriteAt(const std::string& name, uint64_t offset, const uint8_t* bytes, std::size_t n);
+    // A temporary file of this change (written and flushed already, now
+    // the change's to remove when it is dropped) takes another temporary
+    // file's name; its writer keeps its lock on it.
+    void Move(const std::string& temp, const std::string& newTemp);
+    // A file removed (a path as the platform names it); done when it is
+    // gone already.
+    void Remove(const std::string& path);
     // Writes and flushes the journal (when the change has more than one
     // step). Before the lock.
     void Prepare();
@@ -43,7 +50,9 @@ class Journal {
 
   private:
     struct Step {
-        char Kind; // 'R' rename Temp over Target, 'W' Bytes at Offset of Target
+        // 'R' rename Temp over Target, 'W' Bytes at Offset of Target,
+        // 'M' Temp renamed to the temporary name Target, 'D' remove Target
+        char Kind;
         std::string Target, Temp;
         uint64_t Offset = 0;
         std::string Bytes;

@@ -78,11 +78,12 @@ void ReleaseLock() {
     UtilState.Depth = 0;
 }
 
-void FinishLeftovers() {
+void FinishLeftovers(void (*returnStakes)()) {
     // Nothing left behind (the usual case, and a new installation): the
     // lock is not taken.
     if (!platform::PathExists(JournalName) && !platform::HasTemporaries(DataDirectory)) return;
     NodeLock lock; // its wait finishes a journal left behind
+    if (returnStakes != nullptr) returnStakes();
     platform::RemoveLeftoverTemporaries(DataDirectory);
 }
 

@@ -19,7 +19,9 @@ void ReleaseLock();
 // that a node which died left half done is finished, then the temporary
 // files in data/ whose writers are gone are removed. Done in this order,
 // so that no temporary file a journal still names is taken away.
-void FinishLeftovers();
+// returnStakes runs in between (under the lock), before the stake records
+// of nodes that died are removed as temporary files.
+void FinishLeftovers(void (*returnStakes)() = nullptr);
 
 // The writer's protocol around one write of a shared file: while another
 // node holds the lock, wait for it as long as that node lives (a held

@@ -310,43 +310,69 @@ double JackpotOf(const Bytes& stats) {
     return s.Jackpot;
 }
 
-// The program killed (kill -9, through its test hook) at each write of a
-// settlement: a forfeited bet of 100 changes the jackpot and the caller's
-// record together; after the next start both changed or neither.
-TEST_F(FaultProcessTest, AKillAtAnyWriteOfASettlementLeavesTheJackpotAndThePlayerAgreeing) {
-    for (int at = 1; at <= 6; ++at) {
-        SCOPED_TRACE(at);
-        fake::ProcessResult killed;
-        for (int attempt = 0; attempt < 6; ++attempt) {
-            std::filesystem::remove_all("data");
-            std::filesystem::create_directory("data");
-            Installation();
-            setenv("PIPSTACK_TEST_KILL_AT", ("settle:" + std::to_string(at)).c_str(), 1);
-            // Past the title, Play, a bet of 100, then quit the game.
-            killed = Visit(" P 100\rQY");
-            unsetenv("PIPSTACK_TEST_KILL_AT");
-            // A hand dealt at 21 settles before the bet (killed before the
-            // bet was asked for, or the game dealt again): tried again.
-            if (killed.Output.find("Enter bet") != std::string::npos &&
-                killed.Output.find("J A C K P O T") == std::string::npos &&
-                killed.Output.find("Computer Has BlackJack") == std::string::npos)
-                break;
-        }
-        ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output.substr(killed.Output.size() - 300);
-
-        fake::ProcessResult next = Visit(" QQQ");
-        EXPECT_EQ(next.ExitCode, 0);
-        EXPECT_FALSE(std::filesystem::exists("data/Journal.$$$"));
-        ASSERT_EQ(RecordsInFile(), 4);
-        PlayerRecord jane = RecordAt(3);
-        ASSERT_EQ(jane.PlayerName.Str(), "Jane Caller");
-        const double jackpot = JackpotOf(FileBytes(kStats));
-        const bool landed = at >= 4;
-        EXPECT_EQ(jackpot, 10000 + (landed ? 100 : 0));
-        EXPECT_EQ(jane.TurnsUsedToday, landed ? 1 : 0);
-        EXPECT_EQ(double(jane.TotalScore), 900) << "the stake, taken when the bet was accepted";
-    }
+// The program killed (kill -9, through its test hook) at each write of
+// the bet's stake and of a settlement: a forfeited bet of 100 changes the
+// jackpot and the caller's record together; after the next start both
+// changed or neither, and a game killed before it was settled costs the
+// caller nothing (the next start gives the stake back).
+struct KillPoint {
+    const char* Tag;
+    int At;
+    bool Landed; // the settlement landed
+};
+std::ostream& operator<<(std::ostream& out, const KillPoint& k) {
+    return out << k.Tag << ":" << k.At;
 }
+class KillProcessTest : public FaultProcessTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KillProcessTest, AKillAtAnyWriteOfAStakeOrASettlementAccountsEachPointOnce) {
+    const KillPoint& k = GetParam();
+    fake::ProcessResult killed;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        std::filesystem::remove_all("data");
+        std::filesystem::create_directory("data");
+        Installation();
+        setenv("PIPSTACK_TEST_KILL_AT", (std::string(k.Tag) + ":" + std::to_string(k.At)).c_str(),
+               1);
+        // Past the title, Play, a bet of 100, then quit the game.
+        killed = Visit(" P 100\rQY");
+        unsetenv("PIPSTACK_TEST_KILL_AT");
+        // A hand dealt at 21 settles before the bet (killed before the bet
+        // was asked for, or the game dealt again): tried again.
+        if (killed.Output.find("Enter bet") != std::string::npos &&
+            killed.Output.find("J A C K P O T") == std::string::npos &&
+            killed.Output.find("Computer Has BlackJack") == std::string::npos)
+            break;
+    }
+    ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output.substr(killed.Output.size() - 300);
+
+    fake::ProcessResult next = Visit(" QQQ");
+    EXPECT_EQ(next.ExitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists("data/Journal.$$$"));
+    EXPECT_TRUE(NoTemporaries()) << "no stake's record left";
+    ASSERT_EQ(RecordsInFile(), 4);
+    PlayerRecord jane = RecordAt(3);
+    ASSERT_EQ(jane.PlayerName.Str(), "Jane Caller");
+    EXPECT_EQ(JackpotOf(FileBytes(kStats)), 10000 + (k.Landed ? 100 : 0));
+    EXPECT_EQ(jane.TurnsUsedToday, k.Landed ? 1 : 0);
+    EXPECT_EQ(double(jane.TotalScore), k.Landed ? 900 : 1000);
+}
+
+// stake: its journal's temporary file, the journal in place, the record,
+// the stake's record named, the journal removed. settle: the statistics'
+// temporary file, the journal's, the journal in place, the statistics
+// renamed, the record, the stake's record removed, the journal removed
+// (until the settlement landed the game was killed in its middle, after
+// the stake was taken).
+INSTANTIATE_TEST_SUITE_P(Points, KillProcessTest,
+                         testing::Values(KillPoint{"stake", 1, false}, KillPoint{"stake", 2, false},
+                                         KillPoint{"stake", 3, false}, KillPoint{"stake", 4, false},
+                                         KillPoint{"stake", 5, false},
+                                         KillPoint{"settle", 1, false},
+                                         KillPoint{"settle", 2, false},
+                                         KillPoint{"settle", 3, false}, KillPoint{"settle", 4, true},
+                                         KillPoint{"settle", 5, true}, KillPoint{"settle", 6, true},
+                                         KillPoint{"settle", 7, true}));
 
 // Killed at each write of a monthly rollover: the next start finds the old
 // month whole (and starts the new one itself) or the new one whole, never

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "dice/decide.h"
@@ -10,6 +12,7 @@
 #include "store/store_fixture.h"
 #include "util/journal.h"
 #include "util/lock.h"
+#include "platform/shared_files.h"
 
 namespace {
 
@@ -44,10 +47,20 @@ class SettleTest : public StoreTest {
         DecodeStats(FileBytes(kStats).data(), s);
         return s.Jackpot;
     }
-    // A node that died: its lock is gone; the next one starts.
+    // A node that died: its locks are gone, its files stay; the next one
+    // starts.
     void NextNodeStarts() {
+        platform::AbandonPendingTemporaries();
         ResetUtilState();
-        FinishLeftovers();
+        FinishLeftovers(ReturnLeftStakes);
+    }
+    // Held stake records (a new one not yet held is a temporary file like
+    // any other).
+    static int StakeFiles() {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("data"))
+            n += e.path().filename().string().rfind("Stake.$$$.", 0) == 0;
+        return n;
     }
     bool JournalThere() { return std::filesystem::exists("data/Journal.$$$"); }
 };
@@ -102,35 +115,130 @@ TEST_F(SettleTest, AWinPaysTheStakeBackWithTheBetAndAnUndecidedGameReturnsIt) {
     EXPECT_EQ(double(Player.TotalScore), 1400);
 }
 
-// A lost bet changes the jackpot in Stats.Dat and the caller's record in
-// the player file. The program stops at each point of that change; the
-// next node to start finds both changed or neither.
-TEST_F(SettleTest, ALostBetStoppedAtAnyPointLeavesBothFilesChangedOrNeither) {
-    // Points: 1 the statistics' temporary file, 2 the journal's, 3 the
-    // journal put in place, 4 the statistics renamed, 5 the record
-    // written, 6 the journal removed; 7: no stop.
-    for (int at = 1; at <= 7; ++at) {
-        SCOPED_TRACE(at);
+// A bet of 300 of a balance of 1,000: the stake taken, a lost bet
+// settled, the stake returned at the visit's end, and the stake of a node
+// that died given back by the next start. The program stops at each point
+// of each of these changes; after the next start (and one more for a
+// stopped recovery) every point is accounted once: the balance and the
+// jackpot are either as before the change or as after it, never both nor
+// neither, and no stake record is left.
+TEST_F(SettleTest, EveryChangeOfAStakeStoppedAtAnyPointAccountsEachPointOnce) {
+    enum class Change { Take, Settle, Return, Recover };
+    struct Case {
+        const char* tag;
+        Change change;
+        int points;   // the change's stopping points; one more: no stop
+        int landedAt; // from this point on the change has landed
+        double balance, jackpotGain; // once landed (else 1,000 and 0)
+    };
+    // Take: 1 the journal's temporary file, 2 the journal put in place, 3
+    // the record written, 4 the stake's record named as held, 5 the
+    // journal removed; the node dies with the stake held, so the next
+    // start gives it back either way. Settle: 1 the statistics'
+    // temporary file, 2 the journal's, 3 the journal put in place, 4 the
+    // statistics renamed, 5 the record written, 6 the stake's record
+    // removed, 7 the journal removed. Return and Recover: 1 the journal's
+    // temporary file, 2 the journal in place, 3 the record, 4 the stake's
+    // record removed, 5 the journal removed.
+    const Case cases[] = {
+        {"stake", Change::Take, 5, 99, 1000, 0},
+        {"settle", Change::Settle, 7, 4, 700, 300},
+        {"return", Change::Return, 5, 3, 1000, 0},
+        {"recover", Change::Recover, 5, 3, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        for (int at = 1; at <= c.points + 1; ++at) {
+            SCOPED_TRACE(std::string(c.tag) + ":" + std::to_string(at));
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            ResetStoreState();
+            ResetUtilState();
+            Start("Bob", 1000);
+            const double jackpot = JackpotOnDisk();
+            if (c.change != Change::Take) {
+                ASSERT_TRUE(TakeStake(300));
+                ASSERT_EQ(double(RecordAt(1).TotalScore), 700);
+                ASSERT_EQ(StakeFiles(), 1);
+            }
+            if (c.change == Change::Recover) {
+                platform::AbandonPendingTemporaries(); // the node dies
+                ResetUtilState();
+            }
+            FaultTag = c.tag;
+            FaultAt = at;
+            SetJournalFaultHook(StopAtFault);
+            int code = RunUntilEnd([&] {
+                switch (c.change) {
+                case Change::Take: TakeStake(300); break;
+                case Change::Settle:
+                    WriteSettlement([] { Settle(GameEnd::CallerLoses, 300, Player, Stats); });
+                    break;
+                case Change::Return: ReturnStake(); break;
+                case Change::Recover: NextNodeStarts(); break;
+                }
+            });
+            SetJournalFaultHook(nullptr);
+            EXPECT_EQ(code, at <= c.points ? 99 : -1);
+
+            NextNodeStarts();
+            NextNodeStarts(); // and another: nothing more changes
+            const bool landed = at >= c.landedAt;
+            EXPECT_FALSE(JournalThere());
+            EXPECT_EQ(StakeFiles(), 0);
+            EXPECT_EQ(JackpotOnDisk(), jackpot + (landed ? c.jackpotGain : 0));
+            EXPECT_EQ(double(RecordAt(1).TotalScore), landed ? c.balance : 1000);
+            EXPECT_EQ(RecordAt(1).TurnsUsedToday, landed && c.jackpotGain > 0 ? 1 : 0);
+            EXPECT_EQ(double(RecordAt(0).TotalScore), 2000);
+        }
+    }
+}
+
+// A stake's record is given back only to the player and the month it
+// names; a live node's record is never touched.
+TEST_F(SettleTest, AStakeLeftByADeadNodeGoesBackOnlyToItsPlayerOfItsMonth) {
+    struct Case {
+        const char* name;
+        std::function<void()> after; // what changed before the next start
+        double bobs;                // Bob's balance after it
+    };
+    const Case cases[] = {
+        {"as it was", [] {}, 1000},
+        {"a new month", [] { WriteFile(kFame, golden::NewHallOfFame("Jan")); },
+         700},
+        {"another player at the record",
+         [this] {
+             Bytes file = FileBytes(kPlayers);
+             file.resize(PlayerRecordSize); // Ann only, then Cat at Bob's place
+             WriteFile(kPlayers, file);
+             AddPlayers({{"Cat", 700, "12/13/26"}});
+         },
+         700},
+        {"a damaged record", [] {
+             for (const auto& e : std::filesystem::directory_iterator("data"))
+                 if (e.path().filename().string().rfind("Stake.$$$.", 0) == 0) {
+                     std::ofstream f(e.path(), std::ios::app);
+                     f << "x";
+                 }
+         },
+         700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         ResetStoreState();
+        ResetUtilState();
         Start("Bob", 1000);
         ASSERT_TRUE(TakeStake(300));
-        const double jackpot = JackpotOnDisk();
-        FaultTag = "settle";
-        FaultAt = at;
-        SetJournalFaultHook(StopAtFault);
-        int code = RunUntilEnd(
-            [] { WriteSettlement([] { Settle(GameEnd::CallerLoses, 300, Player, Stats); }); });
-        SetJournalFaultHook(nullptr);
-        EXPECT_EQ(code, at <= 6 ? 99 : -1);
+        // A live node's stake stays held.
+        FinishLeftovers(ReturnLeftStakes);
+        EXPECT_EQ(double(RecordAt(1).TotalScore), 700);
+        EXPECT_EQ(StakeFiles(), 1);
 
+        c.after();
         NextNodeStarts();
-        const bool landed = at >= 4;
-        EXPECT_FALSE(JournalThere());
-        EXPECT_EQ(JackpotOnDisk(), jackpot + (landed ? 300 : 0));
-        EXPECT_EQ(RecordAt(1).TurnsUsedToday, landed ? 1 : 0);
-        EXPECT_EQ(double(RecordAt(1).TotalScore), 700) << "the stake, taken before";
+        EXPECT_EQ(StakeFiles(), 0);
+        EXPECT_EQ(double(RecordAt(1).TotalScore), c.bobs);
         EXPECT_EQ(double(RecordAt(0).TotalScore), 2000);
     }
 }
