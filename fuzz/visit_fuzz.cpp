@@ -24,6 +24,7 @@
 #include "flow/flow.h"
 #include "fuzz_support.h"
 #include "store/records.h"
+#include "store/store.h"
 #include "util/lock.h"
 
 namespace {
@@ -106,6 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(code >= 0, "ended with " + std::to_string(code));
     }
     DoorExit();
+    // As the program's end does: a game the visit ended in the middle of
+    // is neither won nor lost, and its stake goes back.
+    try {
+        ReturnStake();
+    } catch (const ProgramEnd& end) {
+        FUZZ_CHECK(end.ExitCode >= 0, "giving the stake back ended with " +
+                                          std::to_string(end.ExitCode));
+    }
     fuzz::CheckNothingLeftBehind();
     return 0;
 }
