@@ -356,16 +356,25 @@ int MoveTemporary(const std::string& temp, const std::string& newTemp) {
     return 0;
 }
 
-std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
-                                                  const std::string& ofFile) {
-    std::string host = HostPath(directory);
+// The names in a directory (its host path in host); none when it cannot
+// be read.
+static std::vector<std::string> EntriesOf(const std::string& directory, std::string& host) {
+    host = HostPath(directory);
     if (host.empty()) host = ".";
-    std::vector<std::string> names, dead;
+    std::vector<std::string> names;
     if (DIR* dir = ::opendir(host.c_str())) {
         while (const dirent* e = ::readdir(dir))
             names.emplace_back(e->d_name);
         ::closedir(dir);
     }
+    return names;
+}
+
+std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
+                                                  const std::string& ofFile) {
+    std::string host;
+    const std::vector<std::string> names = EntriesOf(directory, host);
+    std::vector<std::string> dead;
     const std::string thisHost = HostTag();
     for (const std::string& name : names) {
         if (!StartsWithAnyCase(name, ofFile + ".")) continue;
@@ -387,14 +396,8 @@ std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
 }
 
 void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile) {
-    std::string host = HostPath(directory);
-    if (host.empty()) host = ".";
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(host.c_str())) {
-        while (const dirent* e = ::readdir(dir))
-            names.emplace_back(e->d_name);
-        ::closedir(dir);
-    }
+    std::string host;
+    const std::vector<std::string> names = EntriesOf(directory, host);
     const std::string thisHost = HostTag();
     for (const std::string& name : names) {
         if (!ofFile.empty() && !StartsWithAnyCase(name, ofFile + ".")) continue;
@@ -428,20 +431,11 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
 }
 
 bool HasTemporaries(const std::string& directory) {
-    std::string host = HostPath(directory);
-    if (host.empty()) host = ".";
-    bool found = false;
-    if (DIR* dir = ::opendir(host.c_str())) {
-        std::string writerHost;
-        long writerPid = 0;
-        while (const dirent* e = ::readdir(dir))
-            if (KindOfTemporary(e->d_name, writerHost, writerPid) != TempKind::None) {
-                found = true;
-                break;
-            }
-        ::closedir(dir);
-    }
-    return found;
+    std::string host, writerHost;
+    long writerPid = 0;
+    for (const std::string& name : EntriesOf(directory, host))
+        if (KindOfTemporary(name, writerHost, writerPid) != TempKind::None) return true;
+    return false;
 }
 
 int AppendAt(const std::string& name, uint64_t size, const void* buf, std::size_t n) {

@@ -834,15 +834,6 @@ namespace {
 const char* const NewStakeFileName = "data\\StakeNew.$$$";
 constexpr char kStakeMagic[] = "PIPSTACK STAKE 1\n";
 
-uint32_t StakeCheckSum(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (char c : bytes) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 struct StakeRecord {
     int32_t RecordNo = -1;
     std::string Name, Month;
@@ -857,7 +848,7 @@ std::string StakeText(const StakeRecord& r) {
     std::string text = kStakeMagic + std::to_string(r.RecordNo) + "\n" + r.Name + "\n" + amount +
                        "\n" + r.Month + "\n";
     char sum[12];
-    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(text));
+    std::snprintf(sum, sizeof sum, "%08x\n", CheckSum(text));
     return text + sum;
 }
 
@@ -869,7 +860,7 @@ bool ParseStake(const std::string& text, StakeRecord& r) {
     std::size_t sumAt = text.rfind('\n', text.size() - 2);
     if (sumAt == std::string::npos) return false;
     char sum[12];
-    std::snprintf(sum, sizeof sum, "%08x\n", StakeCheckSum(std::string_view(text).substr(0, sumAt + 1)));
+    std::snprintf(sum, sizeof sum, "%08x\n", CheckSum(std::string_view(text).substr(0, sumAt + 1)));
     if (text.compare(sumAt + 1, std::string::npos, sum) != 0) return false;
     std::vector<std::string> lines;
     for (std::size_t at = magic; at <= sumAt;) {

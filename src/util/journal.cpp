@@ -29,15 +29,6 @@ void PutText(std::string& out, const std::string& s) {
     out += s;
 }
 
-// FNV-1a over the journal's bytes before the check sum.
-uint32_t CheckSum(std::string_view bytes) {
-    uint32_t h = 2166136261u;
-    for (char c : bytes) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 16777619u;
-    }
-    return h;
-}
 
 struct Reader {
     std::string_view In;
@@ -233,4 +224,13 @@ void FinishJournal() {
                 CarryOut(s.Kind, s.Target, s.Temp, s.Offset, s.Bytes);
     }
     platform::RemoveFile(JournalName);
+}
+
+uint32_t CheckSum(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (char c : bytes) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return h;
 }

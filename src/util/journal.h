@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// FNV-1a: the check sum of the journal and of other small records the
+// door must know whole.
+uint32_t CheckSum(std::string_view bytes);
+
 extern const char* const JournalName; // "data\Journal.$$$"
 
 class Journal {
