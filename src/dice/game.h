@@ -75,6 +75,8 @@ constexpr int RolledDieRow = 15;
 // per run; tests replace the source.
 int RandomBelow(int bound);
 void SeedRandomFromClock();
+// A fixed seed (a replayed visit).
+void SeedRandomWith(uint32_t seed);
 void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
 
 // DiceState = {}: no game, the generator unseeded, no test sequence.

@@ -28,6 +28,10 @@ void SeedRandomFromClock() {
     DiceState.Engine.seed(seed);
 }
 
+void SeedRandomWith(uint32_t seed) {
+    DiceState.Engine.seed(seed);
+}
+
 void SetRandomSource(std::function<int(int)> source) {
     DiceState.Source = std::move(source);
 }

@@ -6,6 +6,7 @@
 #include "dice/game.h"
 #include "door/door.h"
 #include "flow/flow.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/shared_files.h"
@@ -131,7 +132,10 @@ void LoadAtStart() {
 }
 
 void SeedRandom() {
-    SeedRandomFromClock();
+    if (auto seed = platform::FixedSeed())
+        SeedRandomWith(*seed);
+    else
+        SeedRandomFromClock();
 }
 
 void MainMenu() {

@@ -7,7 +7,15 @@ namespace platform {
 
 namespace {
 Clock* gClock = nullptr;
+std::optional<uint32_t> gFixedSeed;
 } // namespace
+
+std::optional<uint32_t> FixedSeed() {
+    return gFixedSeed;
+}
+void SetFixedSeed(std::optional<uint32_t> seed) {
+    gFixedSeed = seed;
+}
 
 Clock& TheClock() {
     return *gClock;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 
 namespace platform {
@@ -33,6 +34,11 @@ DateTime ToDateTime(const std::tm& tm, int hundredth);
 // The clock in use; main installs the system clock, tests a fake one.
 Clock& TheClock();
 void SetClock(Clock* clock);
+
+// The random seed a test fixes (PIPSTACK_TEST_SEED), taken in place of one
+// from the clock; empty when none is set.
+std::optional<uint32_t> FixedSeed();
+void SetFixedSeed(std::optional<uint32_t> seed);
 
 // The PC timer tick count (about 18.2 ticks a second), a 16-bit word
 // derived from the monotonic clock.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -209,6 +210,36 @@ bool HasDefaultAction(int sig) {
            !(old.sa_flags & SA_SIGINFO);
 }
 
+// The test settings of a replayed visit (see README): a fixed random seed,
+// the game's pauses shortened, a fixed date. A value that does not read
+// as one is ignored.
+void InstallTestSettings() {
+    if (const char* seed = std::getenv("PIPSTACK_TEST_SEED"); seed && *seed) {
+        char* end = nullptr;
+        unsigned long v = std::strtoul(seed, &end, 10);
+        if (*end == '\0') SetFixedSeed(static_cast<uint32_t>(v));
+    }
+    double scale = 1;
+    bool replay = false;
+    if (const char* text = std::getenv("PIPSTACK_TEST_DELAY_SCALE"); text && *text) {
+        char* end = nullptr;
+        double v = std::strtod(text, &end);
+        if (*end == '\0' && v >= 0 && v <= 1) {
+            scale = v;
+            replay = true;
+        }
+    }
+    if (const char* date = std::getenv("PIPSTACK_TEST_DATE"); date && *date) {
+        struct tm tm {};
+        const char* end = ::strptime(date, "%Y-%m-%d %H:%M:%S", &tm);
+        if (end && *end == '\0') {
+            gClock.StartReplay(scale, static_cast<long long>(::timegm(&tm)));
+            return;
+        }
+    }
+    if (replay) gClock.StartReplay(scale);
+}
+
 void RestoreAtExit() {
     RestoreLinuxPlatform();
 }
@@ -216,6 +247,7 @@ void RestoreAtExit() {
 
 void InstallLinuxPlatform(ConsoleEcho typedEcho) {
     gTypedEcho = typedEcho;
+    InstallTestSettings();
     SetClock(&gClock);
     if (::isatty(1)) {
         gView = &gViewStore.emplace(1);

@@ -12,7 +12,35 @@
 
 namespace platform {
 
+void SystemClock::StartReplay(double scale, long long start) {
+    replay_ = true;
+    scale_ = scale;
+    start_ = start;
+    startIsUtc_ = true;
+}
+
+void SystemClock::StartReplay(double scale) {
+    replay_ = true;
+    scale_ = scale;
+    start_ = static_cast<long long>(::time(nullptr));
+    startIsUtc_ = false;
+}
+
+int SystemClock::RealMs(int ms) const {
+    if (ms < 0) return ms;
+    return static_cast<int>(static_cast<double>(ms) * scale_);
+}
+
 DateTime SystemClock::Now() {
+    if (replay_) {
+        time_t t = static_cast<time_t>(start_ + static_cast<long long>(elapsedMs_ / 1000));
+        struct tm tm;
+        if (startIsUtc_)
+            gmtime_r(&t, &tm);
+        else
+            localtime_r(&t, &tm);
+        return ToDateTime(tm, static_cast<int>(elapsedMs_ % 1000 / 10));
+    }
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm;
@@ -21,6 +49,7 @@ DateTime SystemClock::Now() {
 }
 
 uint64_t SystemClock::Millis() {
+    if (replay_) return 1000000 + elapsedMs_;
     return MonotonicMillis();
 }
 
@@ -33,6 +62,10 @@ uint64_t MonotonicMillis() {
 void SystemClock::Delay(uint32_t ms) {
     // What was drawn before a pause is to be seen during it.
     FlushView();
+    if (replay_) {
+        elapsedMs_ += ms;
+        ms = static_cast<uint32_t>(RealMs(static_cast<int>(ms)));
+    }
     struct timespec req {
         static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L
     };
@@ -64,7 +97,12 @@ void SystemClock::WaitReadable(std::span<const int> fds, int ms) {
     nfds_t n = 0;
     for (int fd : fds)
         if (fd >= 0 && n < 4) p[n++] = pollfd{fd, POLLIN, 0};
-    PollUnlessStopped(p, n, ms); // a signal simply ends the wait early
+    if (!replay_) {
+        PollUnlessStopped(p, n, ms); // a signal simply ends the wait early
+        return;
+    }
+    if (PollUnlessStopped(p, n, RealMs(ms)) == 0 && ms > 0 && !StopRequested())
+        elapsedMs_ += static_cast<uint64_t>(ms);
 }
 
 } // namespace platform
