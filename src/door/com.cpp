@@ -274,10 +274,6 @@ bool HeldAtXoffByDevice() {
 constexpr int kDeviceHoldWaitMs = 1000;
 } // namespace
 
-void ComSendByte(uint8_t b) {
-    ComSendText(std::string_view(reinterpret_cast<char*>(&b), 1));
-}
-
 void ComSendText(std::string_view original) {
     if (!Com.PortOpen || !Line().Device) return;
     std::string translated;

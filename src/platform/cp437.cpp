@@ -46,14 +46,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text)
-        AppendUtf8(out, Cp437Glyph(static_cast<uint8_t>(c)));
-    return out;
-}
-
 uint8_t Cp437FromUnicode(char32_t cp) {
     if (cp >= 32 && cp < 127) return static_cast<uint8_t>(cp);
     for (int b = 0; b < 256; ++b)

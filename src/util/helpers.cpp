@@ -37,18 +37,8 @@ int HexValue(char c) {
 
 const char* const DataDirectory = "data";
 
-bool FileExists(const std::string& name) {
-    return platform::PathExists(name);
-}
-
 bool DirExists(const std::string& path) {
     return platform::IsDirectory(path.substr(0, 67));
-}
-
-void DeleteIfExists(const std::string& name) {
-    if (!FileExists(name)) return;
-    int rc = platform::RemoveFile(name);
-    if (rc != 0) RunTimeError(rc, "erase", name);
 }
 
 void NewLine() {
@@ -71,18 +61,6 @@ void PrintLnRepeated(std::string_view text, int count) {
 void ResetScreen() {
     DoorSetColor(15, 0);
     DoorClearScreen();
-}
-
-void TitleBar(std::string_view text) {
-    DoorSetColor(15, 4);
-    DoorPrint("\xb2\xb1\xb0");
-    // A title too long for the bar gets no padding.
-    int pad = 37 - static_cast<int>(text.size() / 2);
-    if (pad < 0) pad = 0;
-    PrintRepeated(" ", pad);
-    DoorPrint(text);
-    PrintRepeated(" ", pad);
-    DoorPrintLn("\xb0\xb1\xb2");
 }
 
 void PausePrompt() {

@@ -6,9 +6,7 @@
 
 // Files. The shared data files of all nodes lie in DataDirectory.
 extern const char* const DataDirectory; // "data"
-bool FileExists(const std::string& name);
 bool DirExists(const std::string& path);
-void DeleteIfExists(const std::string& name); // failure to erase is fatal
 
 // Output.
 void NewLine();
@@ -16,7 +14,6 @@ void BlankLines(int count);
 void PrintRepeated(std::string_view text, int count);
 void PrintLnRepeated(std::string_view text, int count);
 void ResetScreen();
-void TitleBar(std::string_view text);
 void PausePrompt();
 
 // Conversions and formatting.

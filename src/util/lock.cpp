@@ -63,10 +63,6 @@ void TraceLine(std::string_view line) {
     UtilState.PendingTrace.clear();
 }
 
-bool TestLock() {
-    return TheLock.HeldElsewhere();
-}
-
 bool TakeLock() {
     auto r = TheLock.TryLock(kLockText, sizeof kLockText - 1);
     TakeOrFail(r);

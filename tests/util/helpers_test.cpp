@@ -132,18 +132,6 @@ TEST_F(PromptTest, PausePromptDrawsWaitsAndErases) {
     EXPECT_EQ(line.output, "[\xfe] PAUSE [\xfe]" + std::string(13, ' ') + "\r\n");
 }
 
-TEST_F(PromptTest, TitleBarPadsAndNeverWraps) {
-    StartRemote();
-    line.output.clear();
-    TitleBar("Hello");
-    std::string expect = "\x1b[0;1;37;41m\xb2\xb1\xb0" + std::string(35, ' ') + "Hello" +
-                         std::string(35, ' ') + "\xb0\xb1\xb2";
-    EXPECT_EQ(line.output.substr(0, expect.size()), expect);
-    line.output.clear();
-    TitleBar(std::string(100, 'x'));
-    EXPECT_EQ(line.output.find(' '), std::string::npos);
-}
-
 TEST_F(PromptTest, RepeatedTextIsCutAt255) {
     StartRemote();
     line.output.clear();
@@ -155,17 +143,16 @@ TEST_F(PromptTest, RepeatedTextIsCutAt255) {
 }
 
 TEST_F(PromptTest, FileTests) {
-    EXPECT_FALSE(FileExists("nothing"));
-    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(platform::PathExists("nothing"));
+    EXPECT_FALSE(platform::PathExists(""));
     EXPECT_FALSE(DirExists("data"));
     ASSERT_EQ(platform::MakeDirectory("data"), 0);
     EXPECT_TRUE(DirExists("data"));
-    EXPECT_TRUE(FileExists("data"));
+    EXPECT_TRUE(platform::PathExists("data"));
     ASSERT_EQ(platform::WriteWhole("data\\x.txt", "1", 1), 0);
-    EXPECT_TRUE(FileExists("data/x.txt"));
-    DeleteIfExists("data\\x.txt");
-    EXPECT_FALSE(FileExists("data/x.txt"));
-    DeleteIfExists("data\\x.txt"); // a missing file is no error
+    EXPECT_TRUE(platform::PathExists("data/x.txt"));
+    ASSERT_EQ(platform::RemoveFile("data\\x.txt"), 0);
+    EXPECT_FALSE(platform::PathExists("data/x.txt"));
 
     // A directory cannot be made over anything that is there.
     EXPECT_EQ(platform::MakeDirectory("data"), platform::DosAccessDenied);
@@ -197,9 +184,9 @@ TEST_F(PromptTest, NamesAreFoundWhateverTheirLetterCase) {
     ASSERT_EQ(platform::ReadWhole("data\\Stats.Dat", text), 0);
     EXPECT_EQ(text, "dos");
     ASSERT_EQ(platform::WriteWhole("data\\HighScor.Dat", "new", 3), 0);
-    EXPECT_TRUE(FileExists("DATA/HighScor.Dat"));
-    DeleteIfExists("data\\stats.dat");
-    EXPECT_FALSE(FileExists("DATA/STATS.DAT"));
+    EXPECT_TRUE(platform::PathExists("DATA/HighScor.Dat"));
+    ASSERT_EQ(platform::RemoveFile("data\\stats.dat"), 0);
+    EXPECT_FALSE(platform::PathExists("DATA/STATS.DAT"));
 }
 
 } // namespace
