@@ -1,4 +1,4 @@
-// Text, number, prompt and hot-key helpers over the door layer.
+// The data directory and number and text conversions.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,14 +7,6 @@
 // Files. The shared data files of all nodes lie in DataDirectory.
 extern const char* const DataDirectory; // "data"
 bool DirExists(const std::string& path);
-
-// Output.
-void NewLine();
-void BlankLines(int count);
-void PrintRepeated(std::string_view text, int count);
-void PrintLnRepeated(std::string_view text, int count);
-void ResetScreen();
-void PausePrompt();
 
 // Conversions and formatting.
 std::string IntToText(int32_t value);
@@ -27,7 +19,3 @@ std::string PointsText(double value);
 std::string PadLeft(std::string_view text, int width);
 std::string CentreText(std::string_view text);
 std::string UpperCase(std::string_view text);
-
-// Input.
-void InputLine(std::string& text, int maximum);
-uint8_t GetHotkey(std::string_view allowed);

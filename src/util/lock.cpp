@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
