@@ -7,8 +7,8 @@
 #include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/line.h"
+#include "values/cp437.h"
 
 ComDriverState& Com = DoorState.Com;
 
@@ -73,7 +73,7 @@ void Utf8Decoder::Start(char32_t bits, int need, char32_t least) {
 // the code page lacks is a blank.
 void Utf8Decoder::StoreCharacter() {
     bool valid = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
-    uint8_t c = valid ? platform::Cp437FromUnicode(Code) : 0;
+    uint8_t c = valid ? Cp437FromUnicode(Code) : 0;
     StoreReceived(c >= 0x80 ? c : ' ');
 }
 
@@ -94,7 +94,7 @@ std::string_view InCallerCharset(std::string_view text, std::string& store) {
     store.reserve(text.size() * 3);
     for (char c : text) {
         if (high(c))
-            platform::AppendUtf8(store, platform::Cp437Glyph(static_cast<uint8_t>(c)));
+            AppendUtf8(store, Cp437Glyph(static_cast<uint8_t>(c)));
         else
             store += c;
     }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/linux_clock.h"
+#include "values/cp437.h"
 
 namespace platform {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "values/numbers.h" // TextToInt, with the conversions here
+
 // Files. The shared data files of all nodes lie in DataDirectory.
 extern const char* const DataDirectory; // "data"
 bool DirExists(const std::string& path);
@@ -11,7 +13,6 @@ bool DirExists(const std::string& path);
 // Conversions and formatting.
 std::string IntToText(int32_t value);
 std::string RealToText(double value, int base = 10);
-int32_t TextToInt(std::string_view text);
 double TextToReal(std::string_view text);
 void AddCommas(std::string& text);
 // Whole-number text with thousands separators (RealToText, then AddCommas).

@@ -3,9 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-namespace platform {
 
 // The Unicode code point of the glyph of a byte; control bytes (0..31,
 // 127) map to their glyphs, never to control characters.
@@ -14,5 +11,3 @@ char32_t Cp437Glyph(uint8_t b);
 void AppendUtf8(std::string& out, char32_t cp);
 // Unicode back to code page 437 (0 when it has no glyph there).
 uint8_t Cp437FromUnicode(char32_t cp);
-
-} // namespace platform

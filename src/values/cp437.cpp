@@ -1,6 +1,4 @@
-#include "platform/cp437.h"
-
-namespace platform {
+#include "values/cp437.h"
 
 namespace {
 constexpr char32_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -52,5 +50,3 @@ uint8_t Cp437FromUnicode(char32_t cp) {
         if (b != 32 && Cp437Glyph(static_cast<uint8_t>(b)) == cp) return static_cast<uint8_t>(b);
     return 0;
 }
-
-} // namespace platform
