@@ -74,7 +74,7 @@ void BM_SequentialRead(benchmark::State& state) {
 void BM_FindLastPlayer(benchmark::State& state) {
     Session.UserName = NameOf(kRecords - 1);
     for (auto _ : state) {
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         if (Player.RecordNo != kRecords - 1) state.SkipWithError("wrong record");
     }
 }
@@ -87,7 +87,7 @@ void BM_AddNewPlayer(benchmark::State& state) {
         state.PauseTiming();
         Truncate(kRecords - 1);
         state.ResumeTiming();
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         if (Player.RecordNo != kRecords - 1) state.SkipWithError("wrong record");
     }
     // Untimed: the loop is over. The other benchmarks want the file as filled.
@@ -96,7 +96,7 @@ void BM_AddNewPlayer(benchmark::State& state) {
 
 void BM_RebuildHighScores(benchmark::State& state) {
     for (auto _ : state) {
-        RebuildHighScores();
+        RebuildHighScores(StoreState);
         benchmark::DoNotOptimize(HighScores.HighScores[0].Value);
     }
 }
@@ -110,7 +110,7 @@ void BM_PayDailyWinner(benchmark::State& state) {
         Stats.TodayHighName = NameOf(kRecords - 1);
         Stats.TodayHighDate = "01/01/95";
         state.ResumeTiming();
-        PayDailyWinner();
+        PayDailyWinner(fake::CallerVisit());
         if (!(Stats.TodayHighName == "No-One")) state.SkipWithError("not paid");
     }
 }
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
 
     FillPlayerFile();
     Session.UserName = NameOf(0);
-    LoadStats();
-    LoadHighScores();
+    LoadStats(StoreState);
+    LoadHighScores(StoreState);
 
     benchmark::Initialize(&argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("SequentialRead", BM_SequentialRead),

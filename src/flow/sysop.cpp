@@ -68,7 +68,7 @@ void SysopMenu() {
             break;
         default: ChosenEntry("Menu"); break;
         }
-        WriteStats();
+        WriteStats(StoreState);
     }
 }
 
