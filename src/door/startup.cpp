@@ -221,8 +221,8 @@ void DoorStartUp(const std::vector<std::string>& args) {
     ReadConfiguration(args);
     if (args.size() >= 2) {
         int32_t irq = ParameterNumber(args[1]);
+        // Still checked, though the line device needs no IRQ.
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
-        Session.NonstandardIrq = static_cast<int16_t>(irq);
     }
     const char* charsetText = std::getenv("PIPSTACK_CHARSET");
     CharsetSetting charset = CharsetSetting::Cp437;
@@ -233,7 +233,7 @@ void DoorStartUp(const std::vector<std::string>& args) {
     const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
     Session.SysopConsole =
         ConsoleIsSysops(Session, line, platform::TheKeyboard().Present(), claim ? claim : "");
-    ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
+    ComSetRate(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate);
     DoorPrepareScreen();
     ChooseCallerCharset(charset);
 }
