@@ -69,7 +69,7 @@ void SysopMenu() {
             break;
         default: ChosenEntry("Menu"); break;
         }
-        WriteStats();
+        WriteStats(StoreState);
     }
 }
 
