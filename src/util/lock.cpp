@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
@@ -61,10 +62,6 @@ void TraceLine(std::string_view line) {
     if (TheLock.Held()) return;
     AppendTrace(UtilState.PendingTrace);
     UtilState.PendingTrace.clear();
-}
-
-bool TestLock() {
-    return TheLock.HeldElsewhere();
 }
 
 bool TakeLock() {
