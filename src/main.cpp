@@ -7,28 +7,11 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "platform/linux.h"
-#include "store/store.h"
-#include "store/visit_log.h"
 
 int main(int argc, char** argv) {
     // What is typed at the local logon is echoed as the door's console text.
     platform::InstallLinuxPlatform(ConsoleWrite);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    int code = 0;
-    try {
-        DoorStartUp(args);
-        code = RunProgram();
-    } catch (const ProgramEnd& end) {
-        code = end.ExitCode;
-    }
-    DoorExit();
-    // A game the visit ended in the middle of is neither won nor lost.
-    try {
-        ReturnStake(StoreState);
-    } catch (const ProgramEnd& end) {
-        if (code == 0) code = end.ExitCode;
-    }
-    WriteVisitLog(code, {Session.Node, Session.UserName});
+    int code = RunDoor(std::vector<std::string>(argv + 1, argv + argc));
     platform::RestoreLinuxPlatform();
     return code;
 }

@@ -14,6 +14,7 @@
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
+#include "store/visit_log.h"
 #include "util/dates.h"
 #include "util/helpers.h"
 #include "util/lock.h"
@@ -43,6 +44,25 @@ int RunVisit();
 // the run-time error number of a floating-point overflow.
 constexpr int kFloatOverflow = 205;
 } // namespace
+
+int RunDoor(const std::vector<std::string>& args) {
+    int code = 0;
+    try {
+        DoorStartUp(args);
+        code = RunProgram();
+    } catch (const ProgramEnd& end) {
+        code = end.ExitCode;
+    }
+    DoorExit();
+    // A game the visit ended in the middle of is neither won nor lost.
+    try {
+        ReturnStake(StoreState);
+    } catch (const ProgramEnd& end) {
+        if (code == 0) code = end.ExitCode;
+    }
+    WriteVisitLog(code, {Session.Node, Session.UserName});
+    return code;
+}
 
 int RunProgram() {
     InstallHooks();

@@ -17,29 +17,6 @@ class StartUpProcessTest : public fake::DoorTest {
     }
 };
 
-TEST_F(StartUpProcessTest, FailureMessagesEndWithExitCodeZero) {
-    WriteFile("letters.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\nfast\r\n");
-    WriteFile("badtype.cfg", "GAP \r\nC:\\BBS\r\n");
-    WriteFile("unknown.cfg", "maximus\r\n\r\n");
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{}, kMark + " ERROR: Config file name not specified on command line!"},
-        {{"missing.cfg"}, kMark + " ERROR: Unable to open file 'missing.cfg'!"},
-        {{"letters.cfg"}, kMark + " Error in configuration file 'letters.cfg'!"},
-        {{"letters.cfg", "/L"}, kMark + " Error in configuration file 'letters.cfg'!"},
-        {{"badtype.cfg"}, kMark + " Error in configuration--invalid BBS type 'GAP '!"},
-        {{"unknown.cfg"}, kMark + " Error in configuration--invalid BBS type 'MAXIMUS'!"},
-    };
-    for (const auto& c : cases) {
-        auto r = fake::RunPipstack(c.args, dir);
-        EXPECT_EQ(r.ExitCode, 0) << c.message;
-        EXPECT_EQ(r.Output, "\a\a" + c.message + "\n");
-    }
-}
-
 TEST_F(StartUpProcessTest, LocalLogonAsksUntilANameIsGivenAndEndsOnSigterm) {
     WriteFile("door.cfg", "GAP\r\nC:\\BBS\r\n\r\n\r\n19200 baud\r\n");
     auto r = fake::RunPipstack({"door.cfg", "/l"}, dir, "\nJane Caller\n", 800, 10000, true);
@@ -83,37 +60,9 @@ std::string DoorSys(const std::string& port, const std::string& rate) {
     return text;
 }
 
-// A number of the configuration or drop file that does not fit the 32-bit
-// value it is read into is a failed read of that file, not a wrapped value.
-TEST_F(StartUpProcessTest, NumbersBeyond32BitsAreFailedReads) {
-    struct Case {
-        std::string Rate, Port, DoorRate, Security, Message;
-    };
-    const std::string config = kMark + " Error in configuration file 'door.cfg'!";
-    // The drop file's message names the line and what it held.
-    auto doorSys = [](int line, const std::string& text) {
-        return kMark + " ERROR: Could not read from file: ./DOOR.SYS (line " +
-               std::to_string(line) + ": \"" + text + "\" is out of range)";
-    };
-    const Case cases[] = {
-        {"4294967295", "COM0:", "0", "10", config},
-        {"2147483648", "COM0:", "0", "10", config},
-        {"-2147483649", "COM0:", "0", "10", config},
-        {"0", "COM1:", "4294967295", "10", doorSys(2, "4294967295")},
-        {"0", "COM0:", "0", "4294967295", doorSys(15, "4294967295")},
-        {"0", "COM0:", "0", "2147483648", doorSys(15, "2147483648")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Rate + " " + c.DoorRate + " " + c.Security);
-        WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n" + c.Rate + "\r\n");
-        std::string drop = DoorSys(c.Port, c.DoorRate);
-        drop.replace(drop.find("\r\n10\r\n"), 6, "\r\n" + c.Security + "\r\n");
-        WriteFile("DOOR.SYS", drop);
-        auto r = fake::RunPipstack({"door.cfg"}, dir);
-        EXPECT_EQ(r.ExitCode, 0);
-        EXPECT_EQ(r.Output, "\a\a" + c.Message + "\n");
-    }
-    // The largest number that fits is taken as it is.
+// The largest number that fits the 32-bit value it is read into is taken
+// as it is (the numbers beyond it: StartUpFailureTest).
+TEST_F(StartUpProcessTest, TheLargestRateThatFitsIsLocked) {
     WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n2147483647\r\n");
     WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));
     auto r = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);

@@ -1,6 +1,6 @@
 // The data directory through the real program: an installation copied from
-// DOS (upper-case names) is used as it is, and a plain file in the way of
-// the directory ends the program with access denied.
+// DOS (upper-case names) is used as it is (a plain file in the way of the
+// directory: data_directory_test.cpp).
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -85,17 +85,6 @@ TEST_F(DataDirectoryProcessTest, FilesUnderDosNamesAreFoundAndNewOnesGetTodaysNa
         EXPECT_NE(line.find("\t1\tJane Caller\tsignal"), std::string::npos) << line;
     }
     EXPECT_EQ(lines, 3);
-}
-
-TEST_F(DataDirectoryProcessTest, APlainFileNamedDataIsAccessDenied) {
-    for (const char* name : {"data", "DATA"}) {
-        SCOPED_TRACE(name);
-        std::ofstream(dir + "/" + name) << "not a directory";
-        auto r = Visit();
-        EXPECT_EQ(r.ExitCode, 5);
-        EXPECT_NE(r.Output.find("Runtime error 5"), std::string::npos) << r.Output;
-        fs::remove(dir + "/" + name);
-    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "door/door.h"
 #include "flow/flow.h"
 #include "platform/console.h"
+#include "values/cp437.h"
 #include "platform/screen.h"
 #include "platform/state.h"
 #include "store/store.h"
@@ -198,6 +199,32 @@ void DoorTest::StartRemote(const std::string& name, int32_t rate) {
     Session.SysopConsole = true;
     ConnectRemote(line, rate);
     DoorPrepareScreen();
+}
+
+namespace {
+std::string* gConsole = nullptr;
+void CollectConsole(std::string_view cp437) {
+    for (char ch : cp437) {
+        auto b = static_cast<uint8_t>(ch);
+        if (b == 13) continue;
+        if (b == 7 || b == 8 || b == 10)
+            *gConsole += ch;
+        else
+            AppendUtf8(*gConsole, Cp437Glyph(b));
+    }
+}
+} // namespace
+
+int DoorTest::RunDoorInProcess(const std::vector<std::string>& args) {
+    // Each run starts as a new program does.
+    ResetProgramState();
+    console.clear();
+    gConsole = &console;
+    platform::SetConsoleEcho(CollectConsole);
+    int code = RunDoor(args);
+    platform::SetConsoleEcho(nullptr);
+    gConsole = nullptr;
+    return code;
 }
 
 int DoorTest::RunUntilEnd(const std::function<void()>& fn) {

@@ -123,6 +123,14 @@ class DoorTest : public ::testing::Test {
     // when fn returned normally.
     int RunUntilEnd(const std::function<void()>& fn);
 
+    // Runs the program from its command line as main does (RunDoor) on
+    // the fakes, from fresh state as a new program starts; returns its
+    // exit code. What this run writes as console text (standard output,
+    // on Linux) is collected in console as the sysop's terminal would get
+    // it: UTF-8, carriage returns dropped.
+    int RunDoorInProcess(const std::vector<std::string>& args);
+    std::string console;
+
     // Local screen readers (1-based).
     std::string Row(int row) const;                    // 80 characters
     std::string Rows(int first, int last) const;       // each row and "\n"
