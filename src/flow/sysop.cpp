@@ -71,7 +71,7 @@ void SysopMenu() {
             break;
         default: ChosenEntry("Menu"); break;
         }
-        WriteStats();
+        WriteStats(StoreState);
     }
 }
 

@@ -234,6 +234,13 @@ void ShowOutOfTurns() {
     }});
 }
 
+void ShowPlayerFileFull(std::string_view text) {
+    NewLine();
+    DoorSetColor(14, 0);
+    DoorPrintLn(text);
+    DoorPrintLn("Please tell the sysop.");
+}
+
 void ShowOutOfTime() {
     ShowNotice(std::array<NoticeLine, 3>{{
         {5, "You're out of time"},
