@@ -8,7 +8,8 @@
 
 #include "dice/game.h"
 #include "door/com.h"
-#include "door/door.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "values/cp437.h"
