@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "door/prompt.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "door/time_keeping.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
