@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/eintr.h"
+#include "platform/file_writes.h"
 #include "platform/shared_files.h"
 
 namespace platform {
@@ -281,8 +282,10 @@ int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t w = RetryOnEintr(
-            [&] { return ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done)); });
+        ssize_t w = RetryOnEintr([&] {
+            return TheFileWrites().Write(fd, p + done, n - done,
+                                         static_cast<int64_t>(offset + done));
+        });
         if (w < 0) return errno == EBADF ? DosBadHandle : DosWriteError;
         if (w == 0) return DosWriteError;
         done += static_cast<std::size_t>(w);
@@ -318,7 +321,7 @@ int AppendTo(const std::string& name, const void* buf, std::size_t n) {
     if (f.fd < 0) return PathError(name, errno);
     DropWriteForOthers(f.fd);
     // One write, so lines of several writers never interleave.
-    ssize_t w = RetryOnEintr([&] { return ::write(f.fd, buf, n); });
+    ssize_t w = RetryOnEintr([&] { return TheFileWrites().Write(f.fd, buf, n, -1); });
     if (w != static_cast<ssize_t>(n)) return DosWriteError;
     return f.Close() == 0 ? 0 : DosWriteError;
 }

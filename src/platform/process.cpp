@@ -40,9 +40,4 @@ void RunProgramAndWait(const std::string& program) {
     ::sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
-void KillThisProcess() {
-    ::raise(SIGKILL);
-    _exit(137);
-}
-
 } // namespace platform

@@ -10,8 +10,4 @@ namespace platform {
 // is not reported.
 void RunProgramAndWait(const std::string& program);
 
-// Ends this process at once with SIGKILL, as a crash or a kill -9 would
-// (the test hooks' simulated crash).
-[[noreturn]] void KillThisProcess();
-
 } // namespace platform

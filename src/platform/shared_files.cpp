@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/eintr.h"
+#include "platform/file_writes.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -289,14 +290,8 @@ int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std:
     if (fd < 0) return DosFileExists;
     Pending.Add(temp, fd);
     if (exists) (void)::fchmod(fd, old.st_mode & 0777 & ~S_IWOTH);
-    // Test hook: a node killed in the middle of this rewrite.
-    if (const char* crash = std::getenv("PIPSTACK_TEST_KILL_IN_REWRITE");
-        crash != nullptr && *crash != '\0' && name.find(crash) != std::string::npos) {
-        WriteAllAt(fd, 0, buf, n / 2);
-        ::raise(SIGKILL);
-    }
     int rc = WriteAllAt(fd, 0, buf, n);
-    if (rc == 0 && ::fsync(fd) != 0) rc = DosWriteError;
+    if (rc == 0 && TheFileWrites().Flush(fd) != 0) rc = DosWriteError;
     if (rc != 0) Pending.Remove(temp);
     return rc;
 }
@@ -308,7 +303,7 @@ int RenameOver(const std::string& temp, const std::string& name) {
     // written through; it is refused all the same, as every write is.
     if (IsLink(target))
         rc = DosAccessDenied;
-    else if (::rename(temp.c_str(), target.c_str()) != 0)
+    else if (TheFileWrites().Rename(temp.c_str(), target.c_str()) != 0)
         rc = DosErrorFromErrno(errno);
     if (rc != 0) ::unlink(temp.c_str());
     Pending.Release(temp);
@@ -335,7 +330,7 @@ void AbandonPendingTemporaries() {
 
 int MoveTemporary(const std::string& temp, const std::string& newTemp) {
     if (IsLink(newTemp)) return DosAccessDenied;
-    if (::rename(temp.c_str(), newTemp.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (TheFileWrites().Rename(temp.c_str(), newTemp.c_str()) != 0) return DosErrorFromErrno(errno);
     Pending.Rename(temp, newTemp);
     return 0;
 }

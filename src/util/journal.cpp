@@ -1,11 +1,9 @@
 #include "util/journal.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "door/session.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/shared_files.h"
 
 const char* const JournalName = "data\\Journal.$$$";
@@ -28,7 +26,6 @@ void PutText(std::string& out, const std::string& s) {
     PutU32(out, static_cast<uint32_t>(s.size()));
     out += s;
 }
-
 
 struct Reader {
     std::string_view In;
@@ -57,16 +54,6 @@ struct Reader {
     }
 };
 
-// The kill hook's point, once per program: "tag:N".
-bool KillHere(std::string_view tag, int point) {
-    static const char* at = std::getenv("PIPSTACK_TEST_KILL_AT");
-    if (at == nullptr || *at == '\0') return false;
-    std::string_view wanted(at);
-    auto colon = wanted.find(':');
-    if (colon == std::string_view::npos || wanted.substr(0, colon) != tag) return false;
-    return std::atoi(std::string(wanted.substr(colon + 1)).c_str()) == point;
-}
-
 void Fatal(int rc, const std::string& name) {
     RunTimeError(rc, "write", name);
 }
@@ -91,7 +78,6 @@ void Journal::Point() {
             throw;
         }
     }
-    if (KillHere(tag_, point_)) platform::KillThisProcess();
 }
 
 void Journal::Replace(const std::string& name, const uint8_t* bytes, std::size_t n) {
@@ -194,7 +180,8 @@ void FinishJournal() {
     std::string in;
     if (platform::ReadWhole(JournalName, in) != 0) return;
     Reader r{in};
-    bool whole = in.size() >= sizeof kMagic + 8 && std::memcmp(in.data(), kMagic, sizeof kMagic) == 0;
+    bool whole =
+        in.size() >= sizeof kMagic + 8 && std::memcmp(in.data(), kMagic, sizeof kMagic) == 0;
     if (whole) {
         std::string_view body(in.data(), in.size() - 4);
         r.In = body;

@@ -75,11 +75,10 @@ class Journal {
 // removed. Any failure to carry it out ends the program.
 void FinishJournal();
 
-// Test hooks. An in-process fault at numbered points of a change: before
+// Test hook. An in-process fault at numbered points of a change: before
 // each write of a temporary file, of the journal, its rename, each step
 // and its removal, point 1, 2, ... of the change is passed to the hook,
 // which may end the program there as a crash would (nothing is cleaned
-// up). PIPSTACK_TEST_KILL_AT=tag:N kills the program at point N of the
-// first change of that tag.
+// up): by throwing, or by ending the process.
 using JournalFaultHook = void (*)(std::string_view tag, int point);
 void SetJournalFaultHook(JournalFaultHook hook);

@@ -130,8 +130,7 @@ const std::vector<FailureCase>& Cases() {
         {"CallinfoCannotOpen", "WC", DirectoryNamed("CALLINFO.BBS"),
          "■ ERROR opening file:  " + Dir + "CALLINFO.BBS!"},
         {"CallinfoReadFailed", "WC", TextFile("callinfo.bbs", "callinfo.bbs", {{4, "ABC"}}),
-         "■ ERROR reading from file: " + Dir +
-             "callinfo.bbs! (line 4: \"ABC\" is not a number)"},
+         "■ ERROR reading from file: " + Dir + "callinfo.bbs! (line 4: \"ABC\" is not a number)"},
 
         {"SfdoorsNotFound", "SF", Nothing(), "■ ERROR: " + Dir + "SFDOORS.DAT not found!"},
         {"SfdoorsCannotOpen", "SF", DirectoryNamed("sfdoors.dat"),
@@ -144,12 +143,10 @@ const std::vector<FailureCase>& Cases() {
          "■ ERROR opening file:  " + Dir + "chain.txt!"},
         {"ChainSecondsWithDecimalComma", "WWIV",
          TextFile("chain.txt", "CHAIN.TXT", {{16, "3599,00"}}),
-         "■ ERROR reading from file: " + Dir +
-             "CHAIN.TXT! (line 16: \"3599,00\" is not a number)"},
+         "■ ERROR reading from file: " + Dir + "CHAIN.TXT! (line 16: \"3599,00\" is not a number)"},
         {"ChainSecondsWithLettersInFraction", "WWIV",
          TextFile("chain.txt", "CHAIN.TXT", {{16, "3599.0x"}}),
-         "■ ERROR reading from file: " + Dir +
-             "CHAIN.TXT! (line 16: \"3599.0x\" is not a number)"},
+         "■ ERROR reading from file: " + Dir + "CHAIN.TXT! (line 16: \"3599.0x\" is not a number)"},
         {"ChainRateWord", "WWIV", TextFile("chain.txt", "CHAIN.TXT", {{20, "LOCAL"}}),
          "■ ERROR reading from file: " + Dir + "CHAIN.TXT! (line 20: \"LOCAL\" is not a number)"},
         {"ChainLinkToDevZero", "WWIV", LinkTo("/dev/zero", "chain.txt"),

@@ -26,9 +26,9 @@ TEST_F(DropFileProcessTest, HostFilesStartTheDoor) {
         const char* Line; // PIPSTACK_LINE, or nullptr
         std::string Name;
     } cases[] = {
-        {"wwiv5-local", "WWIV", nullptr, "Test Caller"},  // 2760.00 seconds, rate KB
+        {"wwiv5-local", "WWIV", nullptr, "Test Caller"}, // 2760.00 seconds, rate KB
         {"synchronet-local", "RBBS", nullptr, "TESTER"}, // COM0 at 38400
-        {"wwiv5-local", "WC", nullptr, "Test Caller"},    // port 0, rate code 3
+        {"wwiv5-local", "WC", nullptr, "Test Caller"},   // port 0, rate code 3
         {"synchronet-node2", "RBBS", "stdio", "TESTER"}, // DORINFO2.DEF
     };
     for (const auto& c : cases) {

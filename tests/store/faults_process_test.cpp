@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 
 #include "store/store_fixture.h"
+#include "support/file_faults.h"
 #include "support/process.h"
+#include "util/journal.h"
 
 namespace {
 
@@ -24,6 +27,20 @@ std::string ThisMonth() {
     std::tm local{};
     localtime_r(&now, &local);
     return kMonths[local.tm_mon];
+}
+
+// The node killed (SIGKILL) at point At of a journaled change of kind Tag.
+std::string KillTag;
+int KillAt = 0;
+void KillAtPoint(std::string_view tag, int point) {
+    if (tag == KillTag && point == KillAt) ::raise(SIGKILL);
+}
+std::function<void()> KillAtJournalPoint(const std::string& tag, int at) {
+    return [tag, at] {
+        KillTag = tag;
+        KillAt = at;
+        SetJournalFaultHook(KillAtPoint);
+    };
 }
 
 class FaultProcessTest : public StoreTest {
@@ -45,8 +62,6 @@ class FaultProcessTest : public StoreTest {
     }
     void TearDown() override {
         unsetenv("PIPSTACK_LINE");
-        unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
-        unsetenv("PIPSTACK_TEST_KILL_AT");
         if (mounted_) ::umount2("data", MNT_DETACH);
         StoreTest::TearDown();
     }
@@ -57,7 +72,8 @@ class FaultProcessTest : public StoreTest {
     // An installation in use: three players, a sysop level no caller
     // reaches, this month's hall of fame.
     void Installation(const std::string& lastPlayed = "12/13/26") {
-        AddPlayers({{"Ann", 1500, lastPlayed}, {"Bob", 3000, lastPlayed}, {"Cat", 700, lastPlayed}});
+        AddPlayers(
+            {{"Ann", 1500, lastPlayed}, {"Bob", 3000, lastPlayed}, {"Cat", 700, lastPlayed}});
         Bytes stats = golden::NewStats(ThisMonth());
         golden::PutBytes(stats, 769, {0x40, 0x9C, 0, 0}); // 40000
         WriteFile(kStats, stats);
@@ -69,6 +85,12 @@ class FaultProcessTest : public StoreTest {
     // it again), then quit the main and the closing menu.
     fake::ProcessResult Visit(const std::string& keys = " SQQQ") {
         return fake::RunPipstack({"door.cfg"}, dir, keys, 0, 20000, true);
+    }
+    // The same visit with a fault injected into the program (in a forked
+    // child that runs it in-process).
+    fake::ProcessResult FaultyVisit(const std::function<void()>& fault, const std::string& keys,
+                                    bool separateErrors = false) {
+        return fake::RunPipstackForked(fault, {"door.cfg"}, dir, keys, 20000, true, separateErrors);
     }
 
     void ExpectPlayersKept(int records) {
@@ -111,6 +133,40 @@ class FaultProcessTest : public StoreTest {
     std::string Log() {
         Bytes b = FileBytes("data/Visits.Log");
         return std::string(b.begin(), b.end());
+    }
+
+    // The data files before a visit on a full disk, and what it must leave:
+    // the visit ends with the disk write error (when no room at all was
+    // left) or goes through; every file stays whole, no temporary file is
+    // left (nor one written before a lock that then failed).
+    struct Files {
+        Bytes Players, Stats, Fame, High;
+    };
+    Files Snapshot() {
+        return {FileBytes(kPlayers), FileBytes(kStats), FileBytes(kFame), FileBytes(kHigh)};
+    }
+    void ExpectFullDiskEnded(const fake::ProcessResult& r, bool noRoom, const Files& before) {
+        if (noRoom) {
+            EXPECT_EQ(r.ExitCode, 101);
+            EXPECT_NE(r.Errors.find("Runtime error 101: Disk write error ("), std::string::npos)
+                << r.Errors;
+        } else {
+            EXPECT_TRUE(r.ExitCode == 0 || r.ExitCode == 101) << r.ExitCode << r.Errors;
+        }
+        // One failure, one message: the visit log, which fails on the
+        // same disk while the program ends, adds none.
+        EXPECT_LE(Count(r.Errors, "Runtime error"), 1u) << r.Errors;
+        EXPECT_FALSE(LockThere());
+        EXPECT_TRUE(NoTemporaries());
+        // The players as they were, the caller added whole at most.
+        const Bytes now = FileBytes(kPlayers);
+        const Bytes& players = before.Players;
+        EXPECT_TRUE(now == players || (now.size() == players.size() + PlayerRecordSize &&
+                                       std::equal(players.begin(), players.end(), now.begin())));
+        // Each score file as it was, or whole.
+        EXPECT_TRUE(FileBytes(kStats) == before.Stats || FileLength(kStats) == 1263u);
+        EXPECT_TRUE(FileBytes(kFame) == before.Fame || FileLength(kFame) == 548u);
+        EXPECT_TRUE(FileBytes(kHigh) == before.High || FileLength(kHigh) == 470u);
     }
 
     bool mounted_ = false;
@@ -170,9 +226,9 @@ TEST_F(FaultProcessTest, ANewMonthShowsTheRolloverNoticeThroughTheStartUpsHook) 
 TEST_F(FaultProcessTest, ANodeKilledInTheHighScoreRewriteLeavesADirectoryTheNextStartUses) {
     Installation();
     const Bytes table = FileBytes(kHigh);
-    setenv("PIPSTACK_TEST_KILL_IN_REWRITE", "HighScor", 1);
-    fake::ProcessResult killed = Visit(" H"); // the high-score listing rewrites the table
-    unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
+    // The high-score listing rewrites the table.
+    fake::ProcessResult killed =
+        FaultyVisit([] { platform::SetFileWrites(new fake::KilledInWrite("HighScor")); }, " H");
     ASSERT_EQ(killed.Signal, SIGKILL) << killed.Output;
     EXPECT_EQ(FileBytes(kHigh), table) << "the old table, whole";
     EXPECT_FALSE(LockThere()) << "the kernel let go of the killed node's lock";
@@ -220,34 +276,31 @@ TEST_F(FaultProcessTest, AFullDiskEndsWithADiskWriteErrorAndDamagesNothing) {
                 std::filesystem::resize_file("data/filler",
                                              static_cast<uintmax_t>(std::max(0L, size - room)));
             }
-            const Bytes players = FileBytes(kPlayers), stats = FileBytes(kStats),
-                        fame = FileBytes(kFame), high = FileBytes(kHigh);
+            const Files before = Snapshot();
 
             // A remote caller (the sysop's messages on standard error)
             // opens the high-score listing, which rewrites the table.
             fake::ProcessResult r =
                 fake::RunPipstack({"door.cfg"}, dir, " HQ  QQ", 0, 20000, true, true);
-            if (room == 0) {
-                EXPECT_EQ(r.ExitCode, 101);
-                EXPECT_NE(r.Errors.find("Runtime error 101: Disk write error ("), std::string::npos)
-                    << r.Errors;
-            } else {
-                EXPECT_TRUE(r.ExitCode == 0 || r.ExitCode == 101) << r.ExitCode;
-            }
-            // One failure, one message: the visit log, which fails on the
-            // same disk while the program ends, adds none.
-            EXPECT_LE(Count(r.Errors, "Runtime error"), 1u) << r.Errors;
-            EXPECT_FALSE(LockThere());
-            EXPECT_TRUE(NoTemporaries());
-            // The players as they were, the caller added whole at most.
-            const Bytes now = FileBytes(kPlayers);
-            EXPECT_TRUE(now == players ||
-                        (now.size() == players.size() + PlayerRecordSize &&
-                         std::equal(players.begin(), players.end(), now.begin())));
-            // Each score file as it was, or whole.
-            EXPECT_TRUE(FileBytes(kStats) == stats || FileLength(kStats) == 1263u);
-            EXPECT_TRUE(FileBytes(kFame) == fame || FileLength(kFame) == 548u);
-            EXPECT_TRUE(FileBytes(kHigh) == high || FileLength(kHigh) == 470u);
+            ExpectFullDiskEnded(r, room == 0, before);
+        }
+    }
+}
+
+// The same with the full disk injected into the program's file writes:
+// a write fails with ENOSPC once so many bytes more are written.
+TEST_F(FaultProcessTest, AFullDiskOfTheFileWritesEndsWithADiskWriteErrorAndDamagesNothing) {
+    for (bool inUse : {true, false}) {
+        for (std::size_t room : {0u, 100u, 600u, 1500u, 4096u}) {
+            SCOPED_TRACE(std::string(inUse ? "in use" : "first start") +
+                         ", room left: " + std::to_string(room));
+            std::filesystem::remove_all("data");
+            std::filesystem::create_directory("data");
+            if (inUse) Installation();
+            const Files before = Snapshot();
+            fake::ProcessResult r = FaultyVisit(
+                [room] { platform::SetFileWrites(new fake::FullDisk(room)); }, " HQ  QQ", true);
+            ExpectFullDiskEnded(r, room == 0, before);
         }
     }
 }
@@ -260,7 +313,7 @@ TEST_F(FaultProcessTest, ImpossibleValuesAndANewMonthAreToldOnStandardErrorAndIn
     AddPlayers({{"Ri\x1b[2Jch", 9000, "01/15/25"}});
     Bytes stats = FileBytes(kStats);
     golden::PutBytes(stats, 1157, {0x8B, 0, 0, 0, 0x40, 0x9A}); // jackpot -1234
-    golden::PutBytes(stats, 773, {0xFB, 0xFF});                  // turns per day -5
+    golden::PutBytes(stats, 773, {0xFB, 0xFF});                 // turns per day -5
     WriteFile(kStats, stats);
     const std::string ended = ThisMonth() == "Dec" ? "Nov" : "Dec";
     WriteFile(kFame, golden::NewHallOfFame(ended));
@@ -310,7 +363,7 @@ double JackpotOf(const Bytes& stats) {
     return s.Jackpot;
 }
 
-// The program killed (kill -9, through its test hook) at each write of
+// The program killed (kill -9, from a journal fault hook) at each write of
 // the bet's stake and of a settlement: a forfeited bet of 100 changes the
 // jackpot and the caller's record together; after the next start both
 // changed or neither, and a game killed before it was settled costs the
@@ -332,11 +385,8 @@ TEST_P(KillProcessTest, AKillAtAnyWriteOfAStakeOrASettlementAccountsEachPointOnc
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         Installation();
-        setenv("PIPSTACK_TEST_KILL_AT", (std::string(k.Tag) + ":" + std::to_string(k.At)).c_str(),
-               1);
         // Past the title, Play, a bet of 100, then quit the game.
-        killed = Visit(" P 100\rQY");
-        unsetenv("PIPSTACK_TEST_KILL_AT");
+        killed = FaultyVisit(KillAtJournalPoint(k.Tag, k.At), " P 100\rQY");
         // A hand dealt at 21 settles before the bet (killed before the bet
         // was asked for, or the game dealt again): tried again.
         if (killed.Output.find("Enter bet") != std::string::npos &&
@@ -364,15 +414,14 @@ TEST_P(KillProcessTest, AKillAtAnyWriteOfAStakeOrASettlementAccountsEachPointOnc
 // renamed, the record, the stake's record removed, the journal removed
 // (until the settlement landed the game was killed in its middle, after
 // the stake was taken).
-INSTANTIATE_TEST_SUITE_P(Points, KillProcessTest,
-                         testing::Values(KillPoint{"stake", 1, false}, KillPoint{"stake", 2, false},
-                                         KillPoint{"stake", 3, false}, KillPoint{"stake", 4, false},
-                                         KillPoint{"stake", 5, false},
-                                         KillPoint{"settle", 1, false},
-                                         KillPoint{"settle", 2, false},
-                                         KillPoint{"settle", 3, false}, KillPoint{"settle", 4, true},
-                                         KillPoint{"settle", 5, true}, KillPoint{"settle", 6, true},
-                                         KillPoint{"settle", 7, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Points, KillProcessTest,
+    testing::Values(KillPoint{"stake", 1, false}, KillPoint{"stake", 2, false},
+                    KillPoint{"stake", 3, false}, KillPoint{"stake", 4, false},
+                    KillPoint{"stake", 5, false}, KillPoint{"settle", 1, false},
+                    KillPoint{"settle", 2, false}, KillPoint{"settle", 3, false},
+                    KillPoint{"settle", 4, true}, KillPoint{"settle", 5, true},
+                    KillPoint{"settle", 6, true}, KillPoint{"settle", 7, true}));
 
 // Killed at each write of a monthly rollover: the next start finds the old
 // month whole (and starts the new one itself) or the new one whole, never
@@ -385,9 +434,7 @@ TEST_F(FaultProcessTest, AKillAtAnyWriteOfARolloverLeavesOneMonthWhole) {
         std::filesystem::create_directory("data");
         Installation();
         WriteFile(kFame, golden::NewHallOfFame(last));
-        setenv("PIPSTACK_TEST_KILL_AT", ("rollover:" + std::to_string(at)).c_str(), 1);
-        fake::ProcessResult killed = Visit(" QQQ");
-        unsetenv("PIPSTACK_TEST_KILL_AT");
+        fake::ProcessResult killed = FaultyVisit(KillAtJournalPoint("rollover", at), " QQQ");
         ASSERT_EQ(killed.Signal, SIGKILL);
 
         fake::ProcessResult next = Visit(" QQQ");

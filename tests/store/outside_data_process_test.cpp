@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "store/store_fixture.h"
+#include "support/file_faults.h"
 #include "support/process.h"
 
 namespace {
@@ -37,7 +38,6 @@ class OutsideDataProcessTest : public StoreTest {
     }
     void TearDown() override {
         unsetenv("PIPSTACK_LINE");
-        unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
         StoreTest::TearDown();
     }
     static void WriteText(const std::string& name, const std::string& text) {
@@ -207,9 +207,10 @@ TEST_F(OutsideDataProcessTest, TheBulletinIsReplacedWholeAndAKilledWritersFileIs
     WriteText("notes.123.tmp", "a sysop's file");
     WriteText("PST_TOP.ANS.bak", "a sysop's copy");
 
-    setenv("PIPSTACK_TEST_KILL_IN_REWRITE", "PST_TOP", 1);
-    fake::ProcessResult killed = Visit();
-    unsetenv("PIPSTACK_TEST_KILL_IN_REWRITE");
+    // Killed half way through writing the new bulletin.
+    fake::ProcessResult killed =
+        fake::RunPipstackForked([] { platform::SetFileWrites(new fake::KilledInWrite("PST_TOP")); },
+                                {"door.cfg"}, dir, " HQ  QQ", 20000, true, true);
     ASSERT_EQ(killed.Signal, SIGKILL) << Tail(killed.Output);
     EXPECT_EQ(ReadText("PST_TOP.ANS"), "the old bulletin") << "never cut short in place";
     EXPECT_EQ(Temporaries(".").size(), 2u) << "the killed writer's, and the sysop's";

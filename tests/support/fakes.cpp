@@ -12,11 +12,11 @@
 #include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/console.h"
-#include "values/cp437.h"
 #include "platform/screen.h"
 #include "platform/state.h"
 #include "store/store.h"
 #include "util/lock.h"
+#include "values/cp437.h"
 
 namespace fake {
 

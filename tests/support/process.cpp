@@ -3,15 +3,24 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "door/session.h"
+#include "flow/flow.h"
+#include "platform/linux.h"
+
 namespace fake {
 
-ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
-                          const std::string& stdinText, int termAfterMs, int timeoutMs,
-                          bool keepStdinOpen, bool separateErrors) {
+namespace {
+
+// Starts a child that runs body (which does not return) with the pipes as
+// its standard input, output and error, in dir; then as RunPipstack.
+ProcessResult Run(const std::function<void()>& body, const std::string& dir,
+                  const std::string& stdinText, int termAfterMs, int timeoutMs, bool keepStdinOpen,
+                  bool separateErrors) {
     int in[2], out[2], err[2] = {-1, -1};
     ProcessResult result;
     if (pipe(in) != 0 || pipe(out) != 0 || (separateErrors && pipe(err) != 0)) return result;
@@ -23,14 +32,7 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             if (fd > 2) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        std::string bin = PIPSTACK_BINARY;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
+        body();
         _exit(127);
     }
     close(in[0]);
@@ -89,6 +91,40 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
     if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
     return result;
+}
+
+} // namespace
+
+ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdinText, int termAfterMs, int timeoutMs,
+                          bool keepStdinOpen, bool separateErrors) {
+    auto exec = [&args] {
+        std::vector<char*> argv;
+        std::string bin = PIPSTACK_BINARY;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+    };
+    return Run(exec, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen, separateErrors);
+}
+
+ProcessResult RunPipstackForked(const std::function<void()>& prepare,
+                                const std::vector<std::string>& args, const std::string& dir,
+                                const std::string& stdinText, int timeoutMs, bool keepStdinOpen,
+                                bool separateErrors) {
+    auto program = [&] {
+        // As a new program starts, with what the test installs.
+        ResetProgramState();
+        prepare();
+        platform::InstallLinuxPlatform(ConsoleWrite);
+        int code = RunDoor(args);
+        platform::RestoreLinuxPlatform();
+        _exit(code);
+    };
+    return Run(program, dir, stdinText, 0, timeoutMs, keepStdinOpen, separateErrors);
 }
 
 } // namespace fake

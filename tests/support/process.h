@@ -1,6 +1,7 @@
 // Runs the real pipstack binary as a child process for tests of what it
 // prints and how it ends.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,14 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
                           const std::string& stdinText = "", int termAfterMs = 0,
                           int timeoutMs = 10000, bool keepStdinOpen = false,
                           bool separateErrors = false);
+
+// As RunPipstack, but the program runs in a forked child of this process:
+// fresh state, then prepare() (a test's faulty file writes, a journal
+// fault hook), then RunDoor on the Linux platform as main runs it. Faults
+// are injected so with no hook in the program itself.
+ProcessResult RunPipstackForked(const std::function<void()>& prepare,
+                                const std::vector<std::string>& args, const std::string& dir,
+                                const std::string& stdinText = "", int timeoutMs = 10000,
+                                bool keepStdinOpen = false, bool separateErrors = false);
 
 } // namespace fake
