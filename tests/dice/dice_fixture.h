@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ class DiceTest : public fake::DoorTest {
     // The scripted generator: values as the game uses them (1..6 for a
     // die, 1..100 for the first-mover draw).
     int NextRandom(int bound) {
-        if (BeforeDraw) BeforeDraw(Draws);
+        if (auto at = BeforeDraws.find(Draws); at != BeforeDraws.end()) at->second();
         ++Draws;
         if (Script.empty()) {
             ADD_FAILURE() << "the game drew more random numbers than scripted";
@@ -78,22 +79,46 @@ class DiceTest : public fake::DoorTest {
         return v - 1;
     }
 
-    // One deal: the first-mover draws (odd last draw: the computer moves
-    // first), then five flickers per die, computer's dice first.
-    void ScriptDeal(bool computerFirst, const Hand& computer, const Hand& player) {
+    // Who moves first (odd last draw: the computer).
+    void ScriptFirstMover(bool computerFirst) {
         for (int v : {7, 8, 9, 10})
-            Script.push_back(v);
-        Script.push_back(computerFirst ? 41 : 42);
+            Push(v);
+        Push(computerFirst ? 41 : 42);
+    }
+    // One deal: who moves first, then the computer's hand and the
+    // caller's, die by die.
+    void ScriptDeal(bool computerFirst, const Hand& computer, const Hand& player) {
+        Moment deal;
+        deal.First = Scripted;
+        ScriptFirstMover(computerFirst);
+        deal.Dice = Scripted;
         for (const Hand* hand : {&computer, &player})
             for (int d : *hand)
-                ScriptRoll(d);
+                ScriptDie(d);
+        deal.Last = Scripted - 1;
+        Deals.push_back(deal);
     }
-    // One roll of a die: four flickers, then the value that stays.
+    // The die a move rolls.
     void ScriptRoll(int value) {
-        for (int i = 1; i <= 4; ++i)
-            Script.push_back((value + i - 1) % 6 + 1);
-        Script.push_back(value);
+        Moment roll;
+        roll.First = roll.Dice = Scripted;
+        ScriptDie(value);
+        roll.Last = Scripted - 1;
+        Rolls.push_back(roll);
     }
+
+    // The deals and the moves' rolls as scripted, in the order the game
+    // comes to them: the first number drawn for each, the first of its
+    // dice and the last (the value that stays of its last die).
+    struct Moment {
+        int First = 0, Dice = 0, Last = 0;
+    };
+    std::vector<Moment> Deals, Rolls;
+    // Runs check as the game is about to draw that number (a Moment's).
+    void Before(int draw, std::function<void()> check) { BeforeDraws[draw] = std::move(check); }
+    // Deal k and roll k, counted from 1.
+    const Moment& Deal(int k) const { return Deals.at(k - 1); }
+    const Moment& Roll(int k) const { return Rolls.at(k - 1); }
 
     // Runs the games; true when they returned normally.
     bool Play() {
@@ -153,13 +178,21 @@ class DiceTest : public fake::DoorTest {
     }
 
     std::deque<int> Script;
-    int Draws = 0;
-    std::function<void(int)> BeforeDraw;
-};
 
-// Draw number at which roll k (from 1) of the first game's moves starts.
-constexpr int RollStart(int k) {
-    return 65 + 5 * (k - 1);
-}
+  private:
+    void Push(int v) {
+        Script.push_back(v);
+        ++Scripted;
+    }
+    // One die rolling: four flickers, then the value that stays.
+    void ScriptDie(int value) {
+        for (int i = 1; i <= 4; ++i)
+            Push((value + i - 1) % 6 + 1);
+        Push(value);
+    }
+    int Scripted = 0; // numbers scripted so far
+    int Draws = 0;    // numbers drawn so far
+    std::map<int, std::function<void()>> BeforeDraws;
+};
 
 } // namespace dicetest

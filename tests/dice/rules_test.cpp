@@ -16,10 +16,7 @@ using dicetest::BoxColumn;
 using dicetest::CellMap;
 using dicetest::DiceTest;
 using dicetest::Hand;
-using dicetest::RollStart;
 using dicetest::ScreenShows;
-
-constexpr int NextGame = 65; // first draw after a game settled by its deal
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -53,8 +50,8 @@ TEST_P(DealtHandTest, SettlesWithoutABetOrATurnAndDealsAgain) {
     ScriptDeal(false, {1, 1, 2, 2, 3, 3}, {1, 2, 3, 4, 5, 5});
     keys.Type("1\rqy");
     bool checked = false;
-    BeforeDraw = [&](int n) {
-        if (n != NextGame) return;
+    // As the next game is dealt, the first is settled.
+    Before(Deal(2).First, [&] {
         checked = true;
         EXPECT_EQ(keys.Pending(), 4u) << "no bet was asked for";
         PlayerRecord p = PlayerOnDisk();
@@ -64,7 +61,7 @@ TEST_P(DealtHandTest, SettlesWithoutABetOrATurnAndDealsAgain) {
         EXPECT_EQ(double(StatsOnDisk().Jackpot), c.jackpotAfter);
         EXPECT_NE(Sent().find(c.banner), std::string::npos);
         EXPECT_EQ(Sent().find("Play another game"), std::string::npos);
-    };
+    });
 
     EXPECT_TRUE(Play());
     EXPECT_TRUE(checked);
@@ -292,21 +289,19 @@ TEST_F(DiceTest, TotalAbove21PlaysOnAndEveryMoveIsWritten) {
     ScriptRoll(2); // caller: die 1 becomes 2, total 21
     keys.Type("100\r\r4\r1n");
     int checks = 0;
-    BeforeDraw = [&](int n) {
-        if (n == RollStart(2)) {
-            EXPECT_EQ(Game.PlayerTotal, 25);
-            EXPECT_FALSE(Game.PlayerWon || Game.ComputerWon);
-            EXPECT_EQ(Text(15, 7, 3), "25 ");
-            ExpectFilesMatchMemory();
-            ++checks;
-        }
-        if (n == RollStart(3)) {
-            EXPECT_EQ(Game.ComputerDice.Dice, (std::array<uint8_t, 6>{6, 1, 1, 1, 1, 1}));
-            EXPECT_EQ(Text(21, 1, 3), "11 ");
-            ExpectFilesMatchMemory();
-            ++checks;
-        }
-    };
+    Before(Roll(2).First, [&] {
+        EXPECT_EQ(Game.PlayerTotal, 25);
+        EXPECT_FALSE(Game.PlayerWon || Game.ComputerWon);
+        EXPECT_EQ(Text(15, 7, 3), "25 ");
+        ExpectFilesMatchMemory();
+        ++checks;
+    });
+    Before(Roll(3).First, [&] {
+        EXPECT_EQ(Game.ComputerDice.Dice, (std::array<uint8_t, 6>{6, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(Text(21, 1, 3), "11 ");
+        ExpectFilesMatchMemory();
+        ++checks;
+    });
 
     EXPECT_TRUE(Play());
     EXPECT_EQ(checks, 2);
@@ -322,10 +317,9 @@ TEST_F(DiceTest, AnotherGameStartsFromBlankBoxesWithNoBet) {
     ScriptDeal(true, {6, 6, 6, 1, 1, 2}, {1, 2, 3, 4, 5, 5});
     ScriptRoll(1);
     keys.Type("100\r\r6\r50\rN"); // Enter asks for another game
-    const int secondDeal = RollStart(2) + 5;
     bool checked = false;
-    BeforeDraw = [&](int n) {
-        if (n != secondDeal) return;
+    // As the second deal's dice roll.
+    Before(Deal(2).Dice, [&] {
         checked = true;
         EXPECT_EQ(Game.CurrentBet, 0);
         EXPECT_EQ(Text(4, 16, 41), "               Rolling Computer's Dice...");
@@ -339,7 +333,7 @@ TEST_F(DiceTest, AnotherGameStartsFromBlankBoxesWithNoBet) {
         EXPECT_TRUE(ScreenShows(want, 1, 13));
         EXPECT_TRUE(ScreenShows(want, 15, 15));
         EXPECT_TRUE(ScreenShows(want, 17, 20));
-    };
+    });
 
     EXPECT_TRUE(Play());
     EXPECT_TRUE(checked);
@@ -363,8 +357,7 @@ TEST_F(DiceTest, RedrawAndHelpBringBackTheGameWithAnEmptyRolledDie) {
     // x: for the help pages' pauses; the move prompt ignores it.
     keys.Type("100\rr?xx\r6n");
     bool checked = false;
-    BeforeDraw = [&](int n) {
-        if (n != RollStart(1)) return;
+    Before(Roll(1).First, [&] {
         checked = true;
         const Hand computer{1, 2, 3, 4, 5, 5}, player{6, 6, 6, 1, 1, 2};
         CellMap want;
@@ -380,7 +373,7 @@ TEST_F(DiceTest, RedrawAndHelpBringBackTheGameWithAnEmptyRolledDie) {
         EXPECT_TRUE(ScreenShows(want, 17, 20));
         EXPECT_TRUE(ScreenShows(want, 22, 23)) << "the time bar waits for the next game";
         EXPECT_EQ(Text(16, 14, 5), "1,000");
-    };
+    });
 
     EXPECT_TRUE(Play());
     EXPECT_TRUE(checked);
@@ -429,13 +422,11 @@ TEST_F(DiceTest, MayContinueNeedsTimePointsAndTurns) {
 
 TEST_F(DiceTest, FewerThanTwoMinutesLeftDealsNothing) {
     Session.MinutesLeft = 1;
-    for (int v : {7, 8, 9, 10, 41})
-        Script.push_back(v); // the first-mover draw only
+    ScriptFirstMover(true); // and no dice
     keys.Type("x");
 
-    EXPECT_TRUE(Play());
+    EXPECT_TRUE(Play()); // every number scripted drawn, and no more
     EXPECT_FALSE(MayPlay);
-    EXPECT_EQ(Draws, 5);
     EXPECT_EQ(Game.PlayerDice.Dice, (std::array<uint8_t, 6>{}));
     EXPECT_NE(Sent().find("You're out of time"), std::string::npos);
     EXPECT_EQ(PlayerOnDisk().TotalScore, 1000);
@@ -460,11 +451,9 @@ class HangUpTest : public DiceTest {
         DiceTest::SetUp();
         ComAttachDevice(&hungUp);
     }
-    // Hangs up when the given draw comes, after ms more.
+    // Hangs up ms after the game comes to the given draw.
     void HangUpAt(int draw, uint64_t ms) {
-        BeforeDraw = [this, draw, ms](int n) {
-            if (n == draw) hungUp.At = clock.Millis() + ms;
-        };
+        Before(draw, [this, ms] { hungUp.At = clock.Millis() + ms; });
     }
     HangUpLine hungUp{clock};
 };
@@ -475,7 +464,7 @@ class HangUpTest : public DiceTest {
 TEST_F(HangUpTest, DuringTheJackpotBannerEndsTheVisitWithinASecond) {
     ScriptDeal(false, {1, 1, 2, 2, 3, 3}, {6, 6, 6, 1, 1, 1});
     ScriptDeal(false, {1, 1, 2, 2, 3, 3}, {1, 2, 3, 4, 5, 5});
-    HangUpAt(NextGame - 1, 100 + 1000); // the die's last flicker, then the banner
+    HangUpAt(Deal(1).Last, 100 + 1000); // the last die's last flicker, then the banner
     EXPECT_FALSE(Play());
     EXPECT_LT(clock.Millis() - hungUp.At, 1000u);
     EXPECT_NE(hungUp.output.find("Loss of Carrier Detected!  Returning to BBS!"),
@@ -489,7 +478,7 @@ TEST_F(HangUpTest, AfterTheComputersWinningExchangeTheBetIsStillLost) {
     ScriptDeal(true, {6, 6, 6, 1, 1, 2}, {1, 2, 3, 4, 5, 5});
     ScriptRoll(1);
     keys.Type("250.5\r");
-    HangUpAt(RollStart(1) + 4, 100 + 500); // the roll's last flicker, then the exchange
+    HangUpAt(Roll(1).Last, 100 + 500); // the roll's last flicker, then the exchange
     EXPECT_FALSE(Play());
     EXPECT_LT(clock.Millis() - hungUp.At, 1000u);
     EXPECT_NE(hungUp.output.find("Computer exchanges Die # 6"), std::string::npos);
