@@ -73,9 +73,6 @@ class KeepRunTimeErrors {
     KeepRunTimeErrors& operator=(const KeepRunTimeErrors&) = delete;
 };
 
-// Start-up (command line, configuration, drop file or local logon, port,
-// status line). Ends the program on a failure.
-void DoorStartUp(const std::vector<std::string>& args);
 // The last step of start-up: notes the start time, clears the whole local
 // screen, leaves the output window on rows 1 to 23 and draws the status
 // line.

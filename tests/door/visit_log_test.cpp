@@ -4,6 +4,7 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/settings.h"
 #include "door/visit_log.h"
 #include "flow/flow.h"
 #include "platform/keyboard.h"
@@ -42,7 +43,7 @@ TEST_F(VisitLogTest, EachEndIsNamedAndTheFirstNoteHolds) {
     EXPECT_EQ(VisitEnd(0), "inactivity");
 
     ResetProgramState();
-    EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"missing.cfg"}); }), 0);
+    EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"missing.cfg"}, {}); }), 0);
     EXPECT_EQ(VisitEnd(0), "start-up");
 }
 

@@ -1,0 +1,46 @@
+// The settings of one run: built once at start-up by DoorStartUp from the
+// command line, the configuration file, the drop file and the environment
+// (which main reads once, platform::ReadEnvironment, and hands in). What
+// the drop file tells of the caller goes to the session; the rest is here,
+// and DoorStartUp returns it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "door/line_open.h"
+#include "platform/environment.h"
+
+struct Settings {
+    platform::Environment Env; // as main read it
+    // The command line: the configuration file (parameter 1), "/L" or the
+    // nonstandard IRQ (parameter 2), the drop file or directory
+    // (parameter 3, else PIPSTACK_DROP).
+    std::string ConfigFile;
+    bool LocalLogon = false;
+    int16_t NonstandardIrq = 0;
+    std::string Drop;
+    // The configuration file: the BBS type (line 1, or the type the drop
+    // file's name stands for), the drop directory (line 2), the locked
+    // rate (line 5).
+    std::string BbsType;
+    std::string DropPath;
+    int32_t LockedRate = 0;
+    // The caller's character set (PIPSTACK_CHARSET).
+    CharsetSetting Charset = CharsetSetting::Cp437;
+    // The caller's line, chosen once when the drop file has been read.
+    LineChoice Line;
+    // The sysop's shell (Alt-D): COMSPEC, else SHELL, else /bin/sh.
+    std::string ShellProgram;
+};
+
+// Start-up: builds the settings from the command line, the configuration
+// file, the drop file (or the local logon) and env, fills the session,
+// opens the caller's line, draws the status line. Ends the program on a
+// failure, with the failure's message.
+Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env);
+
+// COMSPEC names the shell, else SHELL, else /bin/sh. The value is the
+// path of the program itself; it is not handed to a shell to interpret.
+std::string ShellProgramOf(const platform::Environment& env);
