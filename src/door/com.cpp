@@ -17,14 +17,6 @@ ComLineState& Line() {
     return DoorState.Line;
 }
 
-struct PortEntry {
-    uint16_t base;
-    uint8_t vector;
-    uint8_t mask;
-};
-constexpr PortEntry kPorts[4] = {
-    {0x3F8, 0x0C, 0x10}, {0x2F8, 0x0B, 0x08}, {0x3E8, 0x0C, 0x10}, {0x2E8, 0x0B, 0x08}};
-
 constexpr uint32_t kGiveUpTicks = 2160;
 
 void StoreReceived(uint8_t b) {
@@ -143,65 +135,20 @@ void ComReset() {
 
 void ComOpen(int16_t port) {
     if (Com.PortOpen || port < 1 || port > 4) return;
-    const PortEntry& e = kPorts[port - 1];
-    int irq = Session.NonstandardIrq;
-    Com.SecondPic = irq > 7;
-    Com.PicBase = Com.SecondPic ? 0xA0 : 0x20;
-    Com.ComBase = e.base;
-    if (irq == 0) {
-        Com.ComVector = e.vector;
-        Com.ComIrqMask = e.mask;
-    } else {
-        Com.ComVector = static_cast<uint8_t>(irq <= 7 ? irq + 8 : irq + 0x68);
-        Com.ComIrqMask = static_cast<uint8_t>(1u << (irq % 8));
-    }
     Com.RxHead = Com.RxTail = 0;
-    Com.ModemControl |= 0x0B; // DTR, RTS, OUT2
-    Com.InterruptEnable = 1;  // received data only
-    ComSetFifo(14);
     Com.PortOpen = true;
 }
 
 void ComClose() {
     if (!Com.PortOpen) return;
     Com.PortOpen = false;
-    ComSetFifo(0);
-    Com.InterruptEnable = 0;
-    Com.ModemControl &= 0xF7; // OUT2 off
-    Com.ModemControl &= 0xFD; // RTS off; DTR stays up so the BBS keeps the call
     if (Line().Device) Line().Device->Close();
 }
 
 void ComSetRate(int32_t rate) {
-    if (rate == 0) return;
-    Com.Divisor = static_cast<uint16_t>(115200 / rate);
-    if (Line().Device && Com.Divisor != 0) Line().Device->SetRate(115200 / Com.Divisor);
-}
-
-void ComSetLine(int dataBits, int parity, int stopBits) {
-    if (dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2)
-        return;
-    uint8_t v = static_cast<uint8_t>(dataBits - 5);
-    if (stopBits == 2) v |= 4;
-    if (parity == 1) v |= 0x18;
-    if (parity == 2) v |= 0x08;
-    Com.LineControl = v;
-}
-
-void ComSetParams(int32_t rate, int dataBits, int parity, int stopBits) {
-    if (!Com.PortOpen) return;
-    ComSetRate(rate);
-    ComSetLine(dataBits, parity, stopBits);
-}
-
-void ComSetFifo(uint16_t level) {
-    switch (level) {
-    case 1: Com.FifoControl = 0x01; break;
-    case 4: Com.FifoControl = 0x41; break;
-    case 8: Com.FifoControl = 0x81; break;
-    case 14: Com.FifoControl = 0xC1; break;
-    default: Com.FifoControl = 0x00; break;
-    }
+    if (!Com.PortOpen || rate == 0) return;
+    auto divisor = static_cast<uint16_t>(115200 / rate);
+    if (Line().Device && divisor != 0) Line().Device->SetRate(115200 / divisor);
 }
 
 void ComPoll() {

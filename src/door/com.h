@@ -1,6 +1,6 @@
 // The serial port driver: the caller's line. On Linux the line is a
 // device (serial port, telnet socket or standard input and output); the
-// driver keeps the PC port's state so its meaning is unchanged.
+// driver keeps the receive ring and the flow control over it.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -11,18 +11,6 @@ class LineDevice;
 
 struct ComDriverState {
     bool PortOpen = false;
-    uint16_t ComBase = 0;
-    uint8_t ComVector = 0;
-    uint8_t ComIrqMask = 0;
-    uint16_t PicBase = 0;
-    bool SecondPic = false;
-    uint16_t Divisor = 0;
-    uint8_t LineControl = 0;
-    uint8_t FifoControl = 0;
-    // Modem control (bit 0 DTR, bit 1 RTS, bit 3 OUT2) and interrupt
-    // enable as the driver left them; the device follows DTR and RTS.
-    uint8_t ModemControl = 0;
-    uint8_t InterruptEnable = 0;
     uint8_t RxRing[1024] = {};
     uint16_t RxHead = 0;
     uint16_t RxTail = 0;
@@ -33,12 +21,15 @@ struct ComDriverState {
 
 extern ComDriverState& Com;
 
+// Opens port 1 to 4 on the attached device (another number, or a port
+// already open, is ignored) with an empty receive ring.
 void ComOpen(int16_t port);
+// Closes the port and the device under it.
 void ComClose();
+// Sets an open port's rate as a PC's serial port would run it: 115200
+// divided by the whole divisor of 115200 / rate (16800 runs at 19200). A
+// rate of 0, or one beyond 115200, leaves the rate as it is.
 void ComSetRate(int32_t rate);
-void ComSetLine(int dataBits, int parity, int stopBits);
-void ComSetParams(int32_t rate, int dataBits, int parity, int stopBits);
-void ComSetFifo(uint16_t level);
 bool ComByteReady();
 uint16_t ComReadByte();
 // The next byte of the ring without taking it; -1 when the ring is empty.

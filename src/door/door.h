@@ -18,7 +18,6 @@ struct DoorSession {
     int32_t LockedRate = 0;
     std::string DropPath;
     int16_t ComPort = 0;
-    int16_t NonstandardIrq = 0;
     uint16_t StartHour = 0, StartMinute = 0, StartSecond = 0;
     // DOOR32.SYS: comm type (0 local, 1 serial, 2 telnet; -1 not given)
     // and the comm or socket handle the BBS passed.

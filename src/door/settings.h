@@ -15,11 +15,10 @@
 struct Settings {
     platform::Environment Env; // as main read it
     // The command line: the configuration file (parameter 1), "/L" or the
-    // nonstandard IRQ (parameter 2), the drop file or directory
-    // (parameter 3, else PIPSTACK_DROP).
+    // nonstandard IRQ, checked only (parameter 2), the drop file or
+    // directory (parameter 3, else PIPSTACK_DROP).
     std::string ConfigFile;
     bool LocalLogon = false;
-    int16_t NonstandardIrq = 0;
     std::string Drop;
     // The configuration file: the BBS type (line 1, or the type the drop
     // file's name stands for), the drop directory (line 2), the locked

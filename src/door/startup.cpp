@@ -229,9 +229,8 @@ Settings DoorStartUp(const std::vector<std::string>& args, const platform::Envir
     ReadConfiguration(s, args);
     if (args.size() >= 2) {
         int32_t irq = ParameterNumber(args[1]);
+        // Still checked, though the line device needs no IRQ.
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
-        s.NonstandardIrq = static_cast<int16_t>(irq);
-        Session.NonstandardIrq = s.NonstandardIrq;
     }
     if (!ParseCharsetSetting(env.Charset, s.Charset))
         StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + env.Charset + "'!");
@@ -240,7 +239,7 @@ Settings DoorStartUp(const std::vector<std::string>& args, const platform::Envir
     OpenCallerLine(s.Line);
     Session.SysopConsole =
         ConsoleIsSysops(Session, s.Line, platform::TheKeyboard().Present(), env.SysopConsole);
-    ComSetParams(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate, 8, 0, 1);
+    ComSetRate(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate);
     DoorPrepareScreen();
     ChooseCallerCharset(s.Charset);
     return s;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/eintr.h"
 #include "platform/shared_files.h"
 
 namespace platform {
@@ -224,11 +225,9 @@ int PreadAll(int fd, uint64_t offset, void* buf, std::size_t n, std::size_t& got
     got = 0;
     auto* p = static_cast<char*>(buf);
     while (got < n) {
-        ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return errno == EISDIR ? DosAccessDenied : DosReadError;
-        }
+        ssize_t r = RetryOnEintr(
+            [&] { return ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got)); });
+        if (r < 0) return errno == EISDIR ? DosAccessDenied : DosReadError;
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
@@ -298,11 +297,9 @@ int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n) {
     auto* p = static_cast<const char*>(buf);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno == EBADF ? DosBadHandle : DosWriteError;
-        }
+        ssize_t w = RetryOnEintr(
+            [&] { return ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done)); });
+        if (w < 0) return errno == EBADF ? DosBadHandle : DosWriteError;
         if (w == 0) return DosWriteError;
         done += static_cast<std::size_t>(w);
     }
@@ -337,10 +334,7 @@ int AppendTo(const std::string& name, const void* buf, std::size_t n) {
     if (f.fd < 0) return PathError(name, errno);
     DropWriteForOthers(f.fd);
     // One write, so lines of several writers never interleave.
-    ssize_t w;
-    do {
-        w = ::write(f.fd, buf, n);
-    } while (w < 0 && errno == EINTR);
+    ssize_t w = RetryOnEintr([&] { return ::write(f.fd, buf, n); });
     if (w != static_cast<ssize_t>(n)) return DosWriteError;
     return f.Close() == 0 ? 0 : DosWriteError;
 }
@@ -355,11 +349,8 @@ int ReadWhole(const std::string& name, std::string& out) {
     if (f.fd < 0) return PathError(name, errno);
     char buf[4096];
     for (;;) {
-        ssize_t r = ::read(f.fd, buf, sizeof buf);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return errno == EISDIR ? DosAccessDenied : DosReadError;
-        }
+        ssize_t r = RetryOnEintr([&] { return ::read(f.fd, buf, sizeof buf); });
+        if (r < 0) return errno == EISDIR ? DosAccessDenied : DosReadError;
         if (r == 0) break;
         out.append(buf, static_cast<std::size_t>(r));
     }

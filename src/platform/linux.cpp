@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/eintr.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -45,8 +46,7 @@ constexpr std::size_t kLateConsoleMax = 4096;
 void WriteAllFd(int fd, const std::string& s) {
     std::size_t done = 0;
     while (done < s.size()) {
-        ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR) continue;
+        ssize_t w = RetryOnEintr([&] { return ::write(fd, s.data() + done, s.size() - done); });
         if (w <= 0) return;
         done += static_cast<std::size_t>(w);
     }
@@ -121,7 +121,7 @@ class StreamKeyboard : public Keyboard {
             if (PollUnlessStopped(&p, 1, -1) < 0 && errno == EINTR && !StopRequested()) continue;
             if (StopRequested()) return false;
             ssize_t r = ::read(0, &c, 1);
-            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && errno == EINTR) continue; // the stop is looked at first
             if (r <= 0) return !line.empty();
             if (c == '\n') break;
             if (c == '\r') continue;

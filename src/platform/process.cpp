@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/eintr.h"
+
 namespace platform {
 
 void RunProgramAndWait(const std::string& program) {
@@ -31,8 +33,7 @@ void RunProgramAndWait(const std::string& program) {
     }
     if (pid > 0) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        RetryOnEintr([&] { return ::waitpid(pid, &status, 0); });
     }
 
     ::sigaction(SIGINT, &oldInt, nullptr);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/eintr.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -34,12 +35,9 @@ int TryRecordLock(int fd, short type) {
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
-    for (;;) {
-        if (::fcntl(fd, F_SETLK, &fl) == 0) return 1;
-        if (errno == EINTR) continue;
-        if (errno == EACCES || errno == EAGAIN) return 0;
-        return -1;
-    }
+    if (RetryOnEintr([&] { return ::fcntl(fd, F_SETLK, &fl); }) == 0) return 1;
+    if (errno == EACCES || errno == EAGAIN) return 0;
+    return -1;
 }
 
 // Is the open file the entry at path, not removed or replaced meanwhile?
@@ -61,8 +59,7 @@ void PauseMs(long ms) {
     struct timespec ts {
         ms / 1000, (ms % 1000) * 1000000
     };
-    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    RetryOnEintr([&] { return ::nanosleep(&ts, &ts); });
 }
 
 // How often opening the lock file is tried while the file system says the

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "platform/eintr.h"
 
 namespace platform {
 
@@ -191,13 +192,14 @@ void TerminalView::RestoreFromSignal() const {
 void TerminalView::Write(const std::string& bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        ssize_t w =
+            RetryOnEintr([&] { return ::write(fd_, bytes.data() + done, bytes.size() - done); });
         if (w > 0) {
             done += static_cast<std::size_t>(w);
         } else if (w < 0 && errno == EAGAIN) {
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, 1000);
-        } else if (!(w < 0 && errno == EINTR)) {
+        } else {
             return; // the terminal is gone
         }
     }

@@ -97,58 +97,236 @@ struct HallOfFameRecord {
 };
 constexpr int HallOfFameRecordSize = 548;
 
-// Byte maps of the records: where each field starts in the file. Encode,
-// decode and the raw scans of the player file all read these, so a layout
-// is spelled out once.
+// How a field's value becomes bytes and back: little-endian integers, a
+// boolean byte, ShortString (length byte and capacity), Real48, raw bytes,
+// and arrays of these one after the other.
+namespace record_codec {
+template <class T> struct Codec;
+template <> struct Codec<int16_t> {
+    static constexpr int Size = 2;
+    static void Put(const int16_t& v, uint8_t* p) {
+        auto u = static_cast<uint16_t>(v);
+        p[0] = static_cast<uint8_t>(u & 0xFF);
+        p[1] = static_cast<uint8_t>(u >> 8);
+    }
+    static void Get(const uint8_t* p, int16_t& v) { v = static_cast<int16_t>(p[0] | (p[1] << 8)); }
+};
+template <> struct Codec<int32_t> {
+    static constexpr int Size = 4;
+    static void Put(const int32_t& v, uint8_t* p) {
+        auto u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+    }
+    static void Get(const uint8_t* p, int32_t& v) {
+        uint32_t u = 0;
+        for (int i = 0; i < 4; ++i)
+            u |= static_cast<uint32_t>(p[i]) << (8 * i);
+        v = static_cast<int32_t>(u);
+    }
+};
+template <> struct Codec<bool> {
+    static constexpr int Size = 1;
+    static void Put(const bool& v, uint8_t* p) { p[0] = v ? 1 : 0; }
+    static void Get(const uint8_t* p, bool& v) { v = p[0] != 0; }
+};
+template <> struct Codec<uint8_t> {
+    static constexpr int Size = 1;
+    static void Put(const uint8_t& v, uint8_t* p) { p[0] = v; }
+    static void Get(const uint8_t* p, uint8_t& v) { v = p[0]; }
+};
+// Every decoded value is within the format, so it is stored as it is.
+template <> struct Codec<Real48> {
+    static constexpr int Size = 6;
+    static void Put(const Real48& v, uint8_t* p) { EncodeReal48(v.Value, p); }
+    static void Get(const uint8_t* p, Real48& v) { v.Value = DecodeReal48(p); }
+};
+// The length byte and all N bytes, those after the text included.
+template <int N> struct Codec<ShortString<N>> {
+    static constexpr int Size = N + 1;
+    static void Put(const ShortString<N>& v, uint8_t* p) {
+        for (int i = 0; i < Size; ++i)
+            p[i] = v.Bytes[i];
+    }
+    static void Get(const uint8_t* p, ShortString<N>& v) {
+        for (int i = 0; i < Size; ++i)
+            v.Bytes[i] = p[i];
+    }
+};
+template <class T, std::size_t K> struct Codec<std::array<T, K>> {
+    static constexpr int Size = static_cast<int>(K) * Codec<T>::Size;
+    static void Put(const std::array<T, K>& v, uint8_t* p) {
+        for (std::size_t k = 0; k < K; ++k)
+            Codec<T>::Put(v[k], p + k * Codec<T>::Size);
+    }
+    static void Get(const uint8_t* p, std::array<T, K>& v) {
+        for (std::size_t k = 0; k < K; ++k)
+            Codec<T>::Get(p + k * Codec<T>::Size, v[k]);
+    }
+};
+
+template <auto Member> struct MemberOf;
+template <class R, class T, T R::*M> struct MemberOf<M> {
+    using Record = R;
+    using Type = T;
+};
+} // namespace record_codec
+
+// One field of a record's byte map: its name in the record, where it
+// starts, how many bytes it takes, what it means, and its codec. Encode
+// and decode walk the table, so each layout is spelled out once.
+template <class R> struct RecordField {
+    std::string_view Name;
+    int Offset;
+    int Size;
+    std::string_view Meaning;
+    void (*Put)(const R&, uint8_t* at);
+    void (*Get)(const uint8_t* at, R&);
+};
+
+template <auto Member>
+constexpr RecordField<typename record_codec::MemberOf<Member>::Record>
+FieldOf(std::string_view name, int offset, std::string_view meaning) {
+    using R = typename record_codec::MemberOf<Member>::Record;
+    using C = record_codec::Codec<typename record_codec::MemberOf<Member>::Type>;
+    return {name,
+            offset,
+            C::Size,
+            meaning,
+            [](const R& r, uint8_t* at) { C::Put(r.*Member, at); },
+            [](const uint8_t* at, R& r) { C::Get(at, r.*Member); }};
+}
+
+// The fields follow each other without gap or overlap and fill the record.
+template <class Table> constexpr bool FieldsTile(const Table& fields, int recordSize) {
+    int at = 0;
+    for (const auto& f : fields) {
+        if (f.Offset != at) return false;
+        at += f.Size;
+    }
+    return at == recordSize;
+}
+
+// Where the field of that name starts (a name not in the table does not
+// compile where a constant is asked for).
+template <class Table> constexpr int OffsetOf(const Table& fields, std::string_view name) {
+    for (const auto& f : fields)
+        if (f.Name == name) return f.Offset;
+    throw "no such field";
+}
+
+template <class R, class Table> void EncodeFields(const Table& fields, const R& r, uint8_t* out) {
+    for (const auto& f : fields)
+        f.Put(r, out + f.Offset);
+}
+template <class R, class Table> void DecodeFields(const Table& fields, const uint8_t* in, R& r) {
+    for (const auto& f : fields)
+        f.Get(in + f.Offset, r);
+}
+
+inline constexpr std::array<RecordField<PlayerRecord>, 9> PlayerFields{{
+    FieldOf<&PlayerRecord::RecordNo>("RecordNo", 0,
+                                     "the record's own position in the file, counted from 0"),
+    FieldOf<&PlayerRecord::PlayerName>("PlayerName", 2,
+                                       "the player's name, spelled as at the first visit"),
+    FieldOf<&PlayerRecord::TotalScore>("TotalScore", 33,
+                                       "the point balance; a bet may not exceed it"),
+    FieldOf<&PlayerRecord::TodayScore>("TodayScore", 39, "the points won today"),
+    FieldOf<&PlayerRecord::TurnsUsedToday>("TurnsUsedToday", 45, "turns (games) used today"),
+    FieldOf<&PlayerRecord::TurnsAllowedToday>("TurnsAllowedToday", 47,
+                                              "turns the player may use today"),
+    FieldOf<&PlayerRecord::MinutesLeftToday>("MinutesLeftToday", 49,
+                                             "minutes of play the player has left today"),
+    FieldOf<&PlayerRecord::LastPlayed>("LastPlayed", 51, "the day of the last visit, MM/DD/YY"),
+    FieldOf<&PlayerRecord::Reserved>("Reserved", 60, "unused; kept as read"),
+}};
+static_assert(FieldsTile(PlayerFields, PlayerRecordSize));
+
+inline constexpr std::array<RecordField<StatsRecord>, 19> StatsFields{{
+    FieldOf<&StatsRecord::Reserved1>("Reserved1", 0, "reserved text, not used; kept as read"),
+    FieldOf<&StatsRecord::Reserved2>("Reserved2", 256, "reserved text, not used; kept as read"),
+    FieldOf<&StatsRecord::Reserved3>("Reserved3", 512, "reserved text, not used; kept as read"),
+    FieldOf<&StatsRecord::BellsOn>("BellsOn", 768, "bells on (0 or 1); the sysop menu toggles it"),
+    FieldOf<&StatsRecord::SysopSecLevel>("SysopSecLevel", 769,
+                                         "lowest security level that may use the sysop menu"),
+    FieldOf<&StatsRecord::TurnsPerDay>("TurnsPerDay", 773, "turns each player gets per day"),
+    FieldOf<&StatsRecord::TodayHighScore>("TodayHighScore", 775,
+                                          "the best TodayScore recorded for the day"),
+    FieldOf<&StatsRecord::TodayHighName>("TodayHighName", 781,
+                                         "the PlayerName of today's high scorer"),
+    FieldOf<&StatsRecord::CreatedMonth>(
+        "CreatedMonth", 1037, "the month the file was created in (\"Jan\"..); never read"),
+    FieldOf<&StatsRecord::TodayHighDate>("TodayHighDate", 1048,
+                                         "the day, MM/DD/YY, today's high belongs to"),
+    FieldOf<&StatsRecord::DataVersion>(
+        "DataVersion", 1059, "raised to at least 10 at each start; nothing else reads it"),
+    FieldOf<&StatsRecord::Holder1Name>("Holder1Name", 1061,
+                                       "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Holder1Score>("Holder1Score", 1092,
+                                        "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Holder1Date>("Holder1Date", 1098,
+                                       "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Holder2Name>("Holder2Name", 1109,
+                                       "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Holder2Score>("Holder2Score", 1140,
+                                        "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Holder2Date>("Holder2Date", 1146,
+                                       "reserved entry, written only with its default"),
+    FieldOf<&StatsRecord::Jackpot>("Jackpot", 1157, "the jackpot; the game changes it"),
+    FieldOf<&StatsRecord::Reserved>("Reserved", 1163, "unused; kept as read"),
+}};
+static_assert(FieldsTile(StatsFields, StatsRecordSize));
+
+inline constexpr std::array<RecordField<HighScoreTable>, 3> HighScoreFields{{
+    FieldOf<&HighScoreTable::HighNames>("HighNames", 0,
+                                        "ten names, the best balance first, 31 bytes apart"),
+    FieldOf<&HighScoreTable::HighScores>("HighScores", 310,
+                                         "their point balances, 6 bytes apart; never rising"),
+    FieldOf<&HighScoreTable::Reserved>("Reserved", 370, "unused; kept as read"),
+}};
+static_assert(FieldsTile(HighScoreFields, HighScoreTableSize));
+
+inline constexpr std::array<RecordField<HallOfFameRecord>, 4> HallOfFameFields{{
+    FieldOf<&HallOfFameRecord::CurrentMonth>("CurrentMonth", 0,
+                                             "the month in progress, \"Jan\" to \"Dec\""),
+    FieldOf<&HallOfFameRecord::ChampNames>("ChampNames", 4,
+                                           "each month's champion, January first, 31 bytes apart"),
+    FieldOf<&HallOfFameRecord::ChampScores>("ChampScores", 376,
+                                            "the champions' balances, 6 bytes apart"),
+    FieldOf<&HallOfFameRecord::Reserved>("Reserved", 448, "unused; kept as read"),
+}};
+static_assert(FieldsTile(HallOfFameFields, HallOfFameRecordSize));
+
+// Named offsets for the scans that read a field of a record in place.
 namespace PlayerField {
-constexpr int RecordNo = 0;           // int16
-constexpr int PlayerName = 2;         // ShortString<30>
-constexpr int TotalScore = 33;        // Real48
-constexpr int TodayScore = 39;        // Real48
-constexpr int TurnsUsedToday = 45;    // int16
-constexpr int TurnsAllowedToday = 47; // int16
-constexpr int MinutesLeftToday = 49;  // int16
-constexpr int LastPlayed = 51;        // ShortString<8>
-constexpr int Reserved = 60;          // 100 bytes
-static_assert(Reserved + 100 == PlayerRecordSize);
+constexpr int RecordNo = OffsetOf(PlayerFields, "RecordNo");
+constexpr int PlayerName = OffsetOf(PlayerFields, "PlayerName");
+constexpr int TotalScore = OffsetOf(PlayerFields, "TotalScore");
+constexpr int LastPlayed = OffsetOf(PlayerFields, "LastPlayed");
 } // namespace PlayerField
 
 namespace StatsField {
-constexpr int Reserved1 = 0; // three ShortString<255>
-constexpr int Reserved2 = 256;
-constexpr int Reserved3 = 512;
-constexpr int BellsOn = 768;        // boolean byte
-constexpr int SysopSecLevel = 769;  // int32
-constexpr int TurnsPerDay = 773;    // int16
-constexpr int TodayHighScore = 775; // Real48
-constexpr int TodayHighName = 781;  // ShortString<255>
-constexpr int CreatedMonth = 1037;  // ShortString<10>
-constexpr int TodayHighDate = 1048; // ShortString<10>
-constexpr int DataVersion = 1059;   // int16
-constexpr int Holder1Name = 1061;   // ShortString<30>
-constexpr int Holder1Score = 1092;  // Real48
-constexpr int Holder1Date = 1098;   // ShortString<10>
-constexpr int Holder2Name = 1109;
-constexpr int Holder2Score = 1140;
-constexpr int Holder2Date = 1146;
-constexpr int Jackpot = 1157;  // Real48
-constexpr int Reserved = 1163; // 100 bytes
-static_assert(Reserved + 100 == StatsRecordSize);
+constexpr int BellsOn = OffsetOf(StatsFields, "BellsOn");
+constexpr int TodayHighScore = OffsetOf(StatsFields, "TodayHighScore");
+constexpr int CreatedMonth = OffsetOf(StatsFields, "CreatedMonth");
+constexpr int TodayHighDate = OffsetOf(StatsFields, "TodayHighDate");
+constexpr int Holder1Name = OffsetOf(StatsFields, "Holder1Name");
+constexpr int Holder1Score = OffsetOf(StatsFields, "Holder1Score");
+constexpr int Holder1Date = OffsetOf(StatsFields, "Holder1Date");
+constexpr int Holder2Name = OffsetOf(StatsFields, "Holder2Name");
+constexpr int Holder2Score = OffsetOf(StatsFields, "Holder2Score");
+constexpr int Holder2Date = OffsetOf(StatsFields, "Holder2Date");
+constexpr int Jackpot = OffsetOf(StatsFields, "Jackpot");
 } // namespace StatsField
 
 namespace HighScoreField {
-constexpr int Names = 0;      // ten ShortString<30>, 31 bytes apart
-constexpr int Scores = 310;   // ten Real48, 6 bytes apart
-constexpr int Reserved = 370; // 100 bytes
-static_assert(Reserved + 100 == HighScoreTableSize);
+constexpr int Names = OffsetOf(HighScoreFields, "HighNames");
+constexpr int Scores = OffsetOf(HighScoreFields, "HighScores");
 } // namespace HighScoreField
 
 namespace HallOfFameField {
-constexpr int CurrentMonth = 0; // ShortString<3>
-constexpr int Names = 4;        // twelve ShortString<30>, January first
-constexpr int Scores = 376;     // twelve Real48
-constexpr int Reserved = 448;   // 100 bytes
-static_assert(Reserved + 100 == HallOfFameRecordSize);
+constexpr int CurrentMonth = OffsetOf(HallOfFameFields, "CurrentMonth");
+constexpr int Scores = OffsetOf(HallOfFameFields, "ChampScores");
 } // namespace HallOfFameField
 
 void EncodePlayer(const PlayerRecord& r, uint8_t out[PlayerRecordSize]);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,104 +54,48 @@ class ComTest : public DoorTest {
     void OpenOn(platform::LineDevice& device, int16_t port = 1) {
         ComAttachDevice(&device);
         ComOpen(port);
-        ComSetParams(38400, 8, 0, 1);
+        ComSetRate(38400);
     }
     TimedLine timed{clock};
 };
 
-TEST_F(ComTest, PortVectorAndMaskSelection) {
-    struct Case {
-        int16_t port, irq;
-        uint16_t base;
-        uint8_t vector, mask;
-        uint16_t pic;
-        bool second;
-    };
-    const Case cases[] = {
-        {2, 0, 0x2F8, 0x0B, 0x08, 0x20, false}, {1, 0, 0x3F8, 0x0C, 0x10, 0x20, false},
-        {3, 0, 0x3E8, 0x0C, 0x10, 0x20, false}, {4, 0, 0x2E8, 0x0B, 0x08, 0x20, false},
-        {1, 5, 0x3F8, 0x0D, 0x20, 0x20, false}, {1, 10, 0x3F8, 0x72, 0x04, 0xA0, true},
-        {2, 7, 0x2F8, 0x0F, 0x80, 0x20, false}, {4, 15, 0x2E8, 0x77, 0x80, 0xA0, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("COM" + std::to_string(c.port) + " irq " + std::to_string(c.irq));
-        ComReset();
-        Session.NonstandardIrq = c.irq;
-        ComOpen(c.port);
-        EXPECT_TRUE(Com.PortOpen);
-        EXPECT_EQ(Com.ComBase, c.base);
-        EXPECT_EQ(Com.ComVector, c.vector);
-        EXPECT_EQ(Com.ComIrqMask, c.mask);
-        EXPECT_EQ(Com.PicBase, c.pic);
-        EXPECT_EQ(Com.SecondPic, c.second);
-        EXPECT_EQ(Com.FifoControl, 0xC1);
-        EXPECT_EQ(Com.ModemControl & 0x0B, 0x0B);
-        EXPECT_EQ(Com.InterruptEnable, 1);
-    }
-}
-
 TEST_F(ComTest, OpenIgnoresBadPortsAndASecondOpen) {
+    ComAttachDevice(&line);
     for (int16_t port : {0, 5, -1}) {
         ComOpen(port);
         EXPECT_FALSE(Com.PortOpen) << port;
-        EXPECT_EQ(Com.ComBase, 0) << port;
     }
-    ComSetParams(2400, 8, 0, 1); // not open: nothing is programmed
-    EXPECT_EQ(Com.Divisor, 0);
+    ComSetRate(2400); // not open: the line keeps its rate
+    EXPECT_EQ(line.rate, 0);
     ComOpen(2);
-    ComOpen(1);
-    EXPECT_EQ(Com.ComBase, 0x2F8);
+    EXPECT_TRUE(Com.PortOpen);
+    line.Send("Q");
+    ASSERT_TRUE(ComByteReady());
+    ComOpen(1); // a second open keeps the ring
+    EXPECT_EQ(ComReadByte(), 'Q');
 }
 
-TEST_F(ComTest, DivisorRuleAndTheRateTheLineGets) {
+TEST_F(ComTest, TheRateTheLineGets) {
     OpenOn(line);
     const struct {
         int32_t rate;
-        uint16_t divisor;
         int32_t lineRate;
-    } cases[] = {{2400, 48, 2400}, {38400, 3, 38400},   {16800, 6, 19200}, {14400, 8, 14400},
-                 {300, 384, 300},  {115200, 1, 115200}, {28800, 4, 28800}};
+    } cases[] = {{2400, 2400}, {38400, 38400},   {16800, 19200}, {14400, 14400},
+                 {300, 300},   {115200, 115200}, {28800, 28800}};
     for (const auto& c : cases) {
-        ComSetParams(c.rate, 8, 0, 1);
-        EXPECT_EQ(Com.Divisor, c.divisor) << c.rate;
+        ComSetRate(c.rate);
         EXPECT_EQ(line.rate, c.lineRate) << c.rate;
     }
     ComSetRate(0); // ignored
-    EXPECT_EQ(Com.Divisor, 4);
-    ComSetRate(230400); // beyond the UART: divisor 0, the line keeps its rate
-    EXPECT_EQ(Com.Divisor, 0);
+    EXPECT_EQ(line.rate, 28800);
+    ComSetRate(230400); // beyond the UART: the line keeps its rate
     EXPECT_EQ(line.rate, 28800);
 }
 
-TEST_F(ComTest, LineControlAndFifo) {
-    const struct {
-        int data, parity, stop;
-        uint8_t value;
-    } lines[] = {{8, 0, 1, 0x03}, {7, 1, 1, 0x1A}, {7, 2, 2, 0x0E}, {5, 0, 1, 0x00}};
-    for (const auto& l : lines) {
-        ComSetLine(l.data, l.parity, l.stop);
-        EXPECT_EQ(Com.LineControl, l.value) << l.data << l.parity << l.stop;
-    }
-    for (auto bad :
-         {std::array{9, 0, 1}, std::array{4, 0, 1}, std::array{8, 3, 1}, std::array{8, 0, 3}}) {
-        ComSetLine(bad[0], bad[1], bad[2]);
-        EXPECT_EQ(Com.LineControl, 0x00) << bad[0] << bad[1] << bad[2];
-    }
-    const std::pair<uint16_t, uint8_t> fifo[] = {{1, 0x01},  {4, 0x41}, {8, 0x81},
-                                                 {14, 0xC1}, {0, 0x00}, {3, 0x00}};
-    for (auto [level, value] : fifo) {
-        ComSetFifo(level);
-        EXPECT_EQ(Com.FifoControl, value) << level;
-    }
-}
-
-TEST_F(ComTest, CloseKeepsDtrUpAndLetsGoOfTheLine) {
+TEST_F(ComTest, CloseLetsGoOfTheLine) {
     OpenOn(line);
     ComClose();
     EXPECT_FALSE(Com.PortOpen);
-    EXPECT_EQ(Com.InterruptEnable, 0);
-    EXPECT_EQ(Com.FifoControl, 0);
-    EXPECT_EQ(Com.ModemControl, 0x01); // DTR only: RTS and OUT2 off
     EXPECT_TRUE(line.closed);
     ComClose(); // a second close does nothing
     EXPECT_FALSE(Com.PortOpen);

@@ -188,7 +188,6 @@ TEST_F(OpenCallerLineTest, SocketCallerBecomesRemoteOnTheTelnetLine) {
     LineChoice line = ChooseCallerLine(Session, "fd:" + std::to_string(sv[0]));
     EXPECT_EQ(RunUntilEnd([&line] { OpenCallerLine(line); }), -1);
     EXPECT_TRUE(Com.PortOpen);
-    EXPECT_EQ(Com.ComBase, 0x3F8);
     EXPECT_EQ(Session.BaudRate, 38400);
     EXPECT_EQ(Session.ComPort, 0); // what the drop file said stays
     ASSERT_EQ(::write(sv[1], "\xff\xfb\x01Q", 4), 4);

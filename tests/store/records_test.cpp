@@ -232,4 +232,33 @@ TEST(RecordsTest, HallOfFameGoldenBytes) {
     EXPECT_EQ(out, g);
 }
 
+namespace tiling {
+// A record of two small fields, to show the layout check finding a gap, an
+// overlap and a short table.
+struct Pair {
+    int16_t A = 0;
+    int32_t B = 0;
+};
+constexpr std::array<RecordField<Pair>, 2> Good{
+    {FieldOf<&Pair::A>("A", 0, "first"), FieldOf<&Pair::B>("B", 2, "second")}};
+constexpr std::array<RecordField<Pair>, 2> Gap{
+    {FieldOf<&Pair::A>("A", 0, "first"), FieldOf<&Pair::B>("B", 3, "second")}};
+constexpr std::array<RecordField<Pair>, 2> Overlap{
+    {FieldOf<&Pair::A>("A", 0, "first"), FieldOf<&Pair::B>("B", 1, "second")}};
+static_assert(FieldsTile(Good, 6));
+static_assert(!FieldsTile(Gap, 6) && !FieldsTile(Overlap, 6) && !FieldsTile(Good, 7));
+static_assert(OffsetOf(Good, "B") == 2);
+} // namespace tiling
+
+TEST(RecordsTest, FieldTablesDriveBothDirections) {
+    tiling::Pair p{-2, 0x01020304};
+    uint8_t bytes[6] = {};
+    EncodeFields(tiling::Good, p, bytes);
+    EXPECT_EQ(Bytes(bytes, bytes + 6), Bytes({0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01}));
+    tiling::Pair q;
+    DecodeFields(tiling::Good, bytes, q);
+    EXPECT_EQ(q.A, -2);
+    EXPECT_EQ(q.B, 0x01020304);
+}
+
 } // namespace

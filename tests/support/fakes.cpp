@@ -156,7 +156,7 @@ void ConnectRemote(FakeLine& line, int32_t rate) {
     Session.ComPort = 1;
     ComAttachDevice(&line);
     ComOpen(1);
-    ComSetParams(rate, 8, 0, 1);
+    ComSetRate(rate);
 }
 
 void DoorTest::SetUp() {
