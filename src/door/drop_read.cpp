@@ -97,9 +97,9 @@ std::string MissingPath(const DropFileName& file) {
 // The only entry of the drop directory named DORINFOn.DEF in any letter
 // case, n a node number; empty when there is none or more than one.
 std::string FindOnlyDorinfoN() {
+    std::string dir = DropDirectory();
     std::vector<std::string> found;
-    for (const std::string& entry :
-         platform::HostDirectoryEntries(DropDirectory().empty() ? "." : DropDirectory()))
+    for (const std::string& entry : platform::HostDirectoryEntries(dir.empty() ? "." : dir))
         if (IsDorinfoName(entry)) found.push_back(entry);
     return found.size() == 1 ? found.front() : std::string();
 }

@@ -107,27 +107,27 @@ void FillDoorSys(DropText& in, DropInfo& d) {
         in.Skip(1);
         d.BaudRate = 0;
     }
-    in.Skip(1);                                 // 3
+    in.Skip(1);                           // 3
     d.Node = in.Number();                 // 4 node
-    in.Skip(5);                                 // 5..9
+    in.Skip(5);                           // 5..9
     d.UserName = in.Line();               // 10
-    in.Skip(4);                                 // 11..14
+    in.Skip(4);                           // 11..14
     d.SecurityLevel = Low16(in.Number()); // 15
-    in.Skip(3);                                 // 16..18
+    in.Skip(3);                           // 16..18
     d.MinutesLeft = Low16(in.Number());   // 19
     d.AnsiEnabled = in.Line() == "GR";    // 20
 }
 
 void FillDorinfoDef(DropText& in, DropInfo& d) {
-    in.Skip(3);                       // 1..3
-    d.ComPort = in.PortDigit(); // 4
-    d.BaudRate = in.Number();   // 5
-    in.Skip(1);                       // 6
-    std::string first = in.Line();    // 7
-    std::string last = in.Line();     // 8
+    in.Skip(3);                    // 1..3
+    d.ComPort = in.PortDigit();    // 4
+    d.BaudRate = in.Number();      // 5
+    in.Skip(1);                    // 6
+    std::string first = in.Line(); // 7
+    std::string last = in.Line();  // 8
     d.UserName = (first + " " + last).substr(0, 255);
-    in.Skip(1);                                               // 9
-    std::string graphics = in.Line();                         // 10
+    in.Skip(1);                                         // 9
+    std::string graphics = in.Line();                   // 10
     d.AnsiEnabled = graphics == "1" || graphics == "2"; // 2: colour from some hosts
     d.SecurityLevel = Low16(in.Number());               // 11
     d.MinutesLeft = Low16(in.Number());                 // 12
@@ -148,46 +148,47 @@ void SetRateFromCode(DropInfo& d, int32_t code) {
 }
 
 void FillCallinfoBbs(DropText& in, DropInfo& d) {
-    d.UserName = in.Line(); // 1
+    d.UserName = in.Line();       // 1
     std::string code = in.Line(); // 2: the whole line, leading blanks allowed
-    SetRateFromCode(d, NumberOrZero(code.substr(std::min(code.find_first_not_of(' '), code.size()))));
-    in.Skip(1);                                 // 3
+    SetRateFromCode(d,
+                    NumberOrZero(code.substr(std::min(code.find_first_not_of(' '), code.size()))));
+    in.Skip(1);                           // 3
     d.SecurityLevel = Low16(in.Number()); // 4
     d.MinutesLeft = Low16(in.Number());   // 5
     d.AnsiEnabled = in.Line() == "COLOR"; // 6
-    in.Skip(22);                                // 7..28
+    in.Skip(22);                          // 7..28
     d.ComPort = in.PortDigit();           // 29
-    in.Skip(5);                                 // 30..34
+    in.Skip(5);                           // 30..34
     d.Node = in.Number();                 // 35 node
 }
 
 void FillSfdoorsDat(DropText& in, DropInfo& d) {
-    in.Skip(1);                                 // 1
+    in.Skip(1);                           // 1
     d.UserName = in.Line();               // 2
-    in.Skip(2);                                 // 3..4
+    in.Skip(2);                           // 3..4
     d.BaudRate = in.Number();             // 5
     d.ComPort = Low16(in.Number());       // 6
     d.MinutesLeft = Low16(in.Number());   // 7
-    in.Skip(2);                                 // 8..9
+    in.Skip(2);                           // 8..9
     d.AnsiEnabled = in.Line() == "TRUE";  // 10
     d.SecurityLevel = Low16(in.Number()); // 11
-    in.Skip(12);                                // 12..23
+    in.Skip(12);                          // 12..23
     d.Node = in.Number();                 // 24 node
 }
 
 void FillChainTxt(DropText& in, DropInfo& d) {
-    in.Skip(2);                                 // 1..2 (line 2: the alias)
+    in.Skip(2);                           // 1..2 (line 2: the alias)
     d.UserName = in.Line();               // 3
-    in.Skip(7);                                 // 4..10
+    in.Skip(7);                           // 4..10
     d.SecurityLevel = Low16(in.Number()); // 11
-    in.Skip(2);                                 // 12..13
+    in.Skip(2);                           // 12..13
     d.AnsiEnabled = in.Line() == "1";     // 14
-    in.Skip(1);                                 // 15
+    in.Skip(1);                           // 15
     // Seconds left, perhaps with a fraction ("2760.00"): whole minutes,
     // counted before the value is cut to 16 bits, so that more than nine
     // hours do not turn negative.
     d.MinutesLeft = Low16(in.WholePart() / 60); // 16
-    in.Skip(3);                                       // 17..19
+    in.Skip(3);                                 // 17..19
     // The connect rate, or "KB" for a caller at the keyboard.
     std::string rate = in.Word(); // 20
     d.BaudRate = UpperCaseText(rate) == "KB" ? 0 : in.WordNumber(rate);
@@ -195,14 +196,14 @@ void FillChainTxt(DropText& in, DropInfo& d) {
 }
 
 void FillTribbsSys(DropText& in, DropInfo& d) {
-    in.Skip(1);                                 // 1
+    in.Skip(1);                           // 1
     d.UserName = in.Line();               // 2
-    in.Skip(1);                                 // 3
+    in.Skip(1);                           // 3
     d.SecurityLevel = Low16(in.Number()); // 4
-    in.Skip(1);                                 // 5
+    in.Skip(1);                           // 5
     d.AnsiEnabled = in.Line() == "Y";     // 6
     d.MinutesLeft = Low16(in.Number());   // 7
-    in.Skip(3);                                 // 8..10
+    in.Skip(3);                           // 8..10
     d.Node = in.Number();                 // 11 node
     d.ComPort = Low16(in.Number());       // 12
     d.BaudRate = in.Number();             // 13
@@ -221,8 +222,8 @@ int EmulationWord(const std::string& word) {
 // are remote, and their comm type and handle are kept for the caller's
 // line. The port number stays 0: the line comes from the handle.
 void FillDoor32Sys(DropText& in, DropInfo& d) {
-    d.CommType = in.Number();   // 1
-    d.CommHandle = in.Number(); // 2
+    d.CommType = in.Number();         // 1
+    d.CommHandle = in.Number();       // 2
     int32_t rate = in.Number();       // 3
     std::string software = in.Line(); // 4 BBS software
     in.Number();                      // 5 user record
@@ -230,7 +231,7 @@ void FillDoor32Sys(DropText& in, DropInfo& d) {
     std::string alias = in.Line();    // 7
     d.UserName = realName.empty() ? alias : realName;
     d.SecurityLevel = Low16(in.Number()); // 8
-    int32_t minutes = in.Number();              // 9
+    int32_t minutes = in.Number();        // 9
     // WWIV writes seconds here; other hosts that do are told by the size.
     if (software.rfind("WWIV", 0) == 0 || minutes > 1440) minutes /= 60;
     d.MinutesLeft = Low16(minutes);

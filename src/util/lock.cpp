@@ -127,7 +127,8 @@ NodeLock::~NodeLock() {
     if (UtilState.Depth > 0 && --UtilState.Depth == 0) {
         TheLock.Unlock();
         try {
-            TraceLine("lockheld " + std::to_string(platform::MonotonicMicros() - UtilState.TakenAt));
+            uint64_t held = platform::MonotonicMicros() - UtilState.TakenAt;
+            TraceLine("lockheld " + std::to_string(held));
         } catch (...) {
             // Only the test trace is lost.
         }

@@ -28,8 +28,7 @@ TEST(DropParseTest, AParseStopsAtABadNumberLineKeepingWhatCameBefore) {
         int16_t Level;
         int16_t Minutes;
     } cases[] = {
-        {"DOOR.SYS level", ParseDoorSys,
-         dropfixture::TextDropFile("door.sys", {{15, "ABC"}}),
+        {"DOOR.SYS level", ParseDoorSys, dropfixture::TextDropFile("door.sys", {{15, "ABC"}}),
          " (line 15: \"ABC\" is not a number)", "Zelda Quill", 1, 19200, 0, 60},
         {"DOOR.SYS minutes", ParseDoorSys,
          dropfixture::TextDropFile("door.sys", {{19, "-2147483649"}}),
@@ -59,10 +58,8 @@ TEST(DropParseTest, AParseStopsAtABadNumberLineKeepingWhatCameBefore) {
 // PCBOARD.SYS: the caller's fields from the record's bytes, the record
 // number of the caller in USERS, and the level from that record.
 TEST(DropParseTest, PcboardFieldsComeFromTheirOffsets) {
-    std::string rec = dropfixture::PcboardRecord({{23, dropfixture::Word16(3)},
-                                                  {109, dropfixture::Word16(0x8001)},
-                                                  {125, "4"},
-                                                  {11, "N"}});
+    std::string rec = dropfixture::PcboardRecord(
+        {{23, dropfixture::Word16(3)}, {109, dropfixture::Word16(0x8001)}, {125, "4"}, {11, "N"}});
     DropInfo d = ParsePcboardSys(rec);
     EXPECT_EQ(d.UserName, "ZELDA QUILL");
     EXPECT_EQ(d.BaudRate, 19200);
@@ -71,9 +68,9 @@ TEST(DropParseTest, PcboardFieldsComeFromTheirOffsets) {
     EXPECT_EQ(d.MinutesLeft, -32767); // 16 bits, signed
     EXPECT_EQ(PcboardUserRecord(rec), 3);
     std::string users = dropfixture::UsersFile();
-    EXPECT_EQ(PcboardUserSecurity(std::string_view(users).substr(2 * PcboardUserBytes,
-                                                                 PcboardUserBytes)),
-              200);
+    EXPECT_EQ(
+        PcboardUserSecurity(std::string_view(users).substr(2 * PcboardUserBytes, PcboardUserBytes)),
+        200);
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "door/settings.h"
 #include "door/dropfile.h"
 #include "door/dropfile_fixtures.h"
+#include "door/settings.h"
 #include "platform/console.h"
 #include "support/fakes.h"
 

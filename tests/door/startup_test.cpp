@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "door/settings.h"
 #include "door/dropfile.h"
+#include "door/settings.h"
 #include "door/textfile.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
@@ -178,7 +178,8 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
 
     // A control byte in the path is shown, not sent to the console.
     ResetProgramState();
-    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}, {}); }), 0);
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}, {}); }),
+              0);
     EXPECT_NE(Screen().find("ERROR: node2/^[[2Jgone.sys not found!"), std::string::npos)
         << Screen();
 }
