@@ -72,9 +72,9 @@ void BM_SequentialRead(benchmark::State& state) {
 }
 
 void BM_FindLastPlayer(benchmark::State& state) {
-    Session.UserName = NameOf(kRecords - 1);
+    StoreState.Caller.Name = NameOf(kRecords - 1);
     for (auto _ : state) {
-        FindOrAddPlayer();
+        FindOrAddPlayer(StoreState);
         if (Player.RecordNo != kRecords - 1) state.SkipWithError("wrong record");
     }
 }
@@ -82,12 +82,12 @@ void BM_FindLastPlayer(benchmark::State& state) {
 // The file holds one record less before each add, so the new caller
 // becomes record 32,767 and the file is full again.
 void BM_AddNewPlayer(benchmark::State& state) {
-    Session.UserName = "Somebody New";
+    StoreState.Caller.Name = "Somebody New";
     for (auto _ : state) {
         state.PauseTiming();
         Truncate(kRecords - 1);
         state.ResumeTiming();
-        FindOrAddPlayer();
+        FindOrAddPlayer(StoreState);
         if (Player.RecordNo != kRecords - 1) state.SkipWithError("wrong record");
     }
     // Untimed: the loop is over. The other benchmarks want the file as filled.
@@ -96,7 +96,7 @@ void BM_AddNewPlayer(benchmark::State& state) {
 
 void BM_RebuildHighScores(benchmark::State& state) {
     for (auto _ : state) {
-        RebuildHighScores();
+        RebuildHighScores(StoreState);
         benchmark::DoNotOptimize(HighScores.HighScores[0].Value);
     }
 }
@@ -104,13 +104,13 @@ void BM_RebuildHighScores(benchmark::State& state) {
 // Yesterday's high scorer is the last record: the scan reads the whole
 // file, pays and finds the caller (the first record) again.
 void BM_PayDailyWinner(benchmark::State& state) {
-    Session.UserName = NameOf(0);
+    StoreState.Caller.Name = NameOf(0);
     for (auto _ : state) {
         state.PauseTiming();
         Stats.TodayHighName = NameOf(kRecords - 1);
         Stats.TodayHighDate = "01/01/95";
         state.ResumeTiming();
-        PayDailyWinner();
+        PayDailyWinner(StoreState);
         if (!(Stats.TodayHighName == "No-One")) state.SkipWithError("not paid");
     }
 }
@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directory("data");
 
     FillPlayerFile();
-    Session.UserName = NameOf(0);
-    LoadStats();
-    LoadHighScores();
+    StoreState.Caller.Name = NameOf(0);
+    LoadStats(StoreState);
+    LoadHighScores(StoreState);
 
     benchmark::Initialize(&argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("SequentialRead", BM_SequentialRead),

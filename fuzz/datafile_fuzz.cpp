@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(possible(Player.TotalScore) && possible(Player.TodayScore),
                    "balance " + std::to_string(double(Player.TotalScore)));
         FUZZ_CHECK(Player.TurnsUsedToday >= 0, "turns used " + std::to_string(Player.TurnsUsedToday));
-        RecordTodayHigh();
-        StoreMinutesLeft(TimeLeft());
-        WritePlayer(Player);
-        RebuildHighScores();
+        RecordTodayHigh(StoreState);
+        StoreMinutesLeft(StoreState, TimeLeft());
+        WritePlayer(StoreState);
+        RebuildHighScores(StoreState);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
     } catch (const Real48RangeError&) {

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // As the program's end does: a game the visit ended in the middle of
     // is neither won nor lost, and its stake goes back.
     try {
-        ReturnStake();
+        ReturnStake(StoreState);
     } catch (const ProgramEnd& end) {
         FUZZ_CHECK(end.ExitCode >= 0, "giving the stake back ended with " +
                                           std::to_string(end.ExitCode));

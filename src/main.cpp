@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
     DoorExit();
     // A game the visit ended in the middle of is neither won nor lost.
     try {
-        ReturnStake();
+        ReturnStake(StoreState);
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }
-    WriteVisitLog(code);
+    WriteVisitLog(code, {Session.Node, Session.UserName});
     platform::RestoreLinuxPlatform();
     return code;
 }

@@ -7,6 +7,7 @@
 #include "dice/decide.h"
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -36,7 +37,7 @@ void RingBells() {
 // The game's end on the stake held for it: after a new month began on
 // another node, the stake is what the new month's record could give.
 void SettleStake(GameEnd end) {
-    if (StakeHeld() < Game.CurrentBet) Game.CurrentBet = StakeHeld();
+    if (StakeHeld(StoreState) < Game.CurrentBet) Game.CurrentBet = StakeHeld(StoreState);
     Settle(end, Game.CurrentBet, Player, Stats);
 }
 
@@ -116,7 +117,7 @@ bool CallerMove() {
             Wait(250);
             ClearMessageLine();
             if (AskYesNo(3, "Quitting forfeits your bet. Quit", "? [", Default::No, "]: ")) {
-                WriteSettlement([] { SettleStake(GameEnd::CallerLoses); });
+                WriteSettlement(StoreState, [] { SettleStake(GameEnd::CallerLoses); });
                 return false;
             }
             ClearMessageLine();
@@ -169,16 +170,16 @@ void PlayGames() {
                 }
                 computerMoves = !computerMoves;
             }
-            WritePlayer(Player);
-            WriteStats();
+            WritePlayer(StoreState);
+            WriteStats(StoreState);
         }
 
         CheckMayContinue();
         if (!MayPlay) return;
         ClearMessageLine();
         if (!AskYesNo(9, "Play another game ", "[", Default::Yes, "] : ")) {
-            WritePlayer(Player);
-            WriteStats();
+            WritePlayer(StoreState);
+            WriteStats(StoreState);
             return;
         }
         Game.CurrentBet = 0;
@@ -212,7 +213,7 @@ bool CheckInitialRoll() {
     switch (verdict) {
     case DealVerdict::PlayOn: return false;
     case DealVerdict::SuperJackpot:
-        WriteSettlement([verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
+        WriteSettlement(StoreState, [verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -222,7 +223,7 @@ bool CheckInitialRoll() {
         break;
     case DealVerdict::Jackpot: {
         // The jackpot as it stands in the file, other nodes' bets included.
-        WriteSettlement([verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
+        WriteSettlement(StoreState, [verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -232,7 +233,7 @@ bool CheckInitialRoll() {
         break;
     }
     case DealVerdict::ComputerAt21:
-        UpdateStats([verdict] { SettleDealStats(verdict, Stats); });
+        UpdateStats(StoreState, [verdict] { SettleDealStats(verdict, Stats); });
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells();
@@ -261,7 +262,7 @@ bool EnterBet() {
         // the maximum.
         bool tooMuch = bet > Player.TotalScore;
         if (!tooMuch && bet >= SmallestBet) {
-            if (TakeStake(bet)) {
+            if (TakeStake(StoreState, bet)) {
                 Game.CurrentBet = bet;
                 return true;
             }
@@ -285,7 +286,7 @@ bool EnterBet() {
 void CheckForTwentyOne() {
     const GameEnd end = JudgeGame(Game);
     if (end == GameEnd::PlayOn) return;
-    WriteSettlement([end] { SettleStake(end); });
+    WriteSettlement(StoreState, [end] { SettleStake(end); });
     ClearMessageLine();
     DoorSetColor(15, 0);
     RingBells();

@@ -17,6 +17,8 @@ void InstallHooks() {
     store.OutOfTime = ShowOutOfTime;
     store.OutOfTurns = ShowOutOfTurns;
     store.OutOfPoints = ShowOutOfPoints;
+    store.PlayerFileFull = ShowPlayerFileFull;
+    store.Caller = [] { return LogCaller{Session.Node, Session.UserName}; };
     InstallStoreHooks(store);
     InstallLongWaitHook(NoteForSysop);
 }

@@ -5,6 +5,7 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -66,7 +67,6 @@ int RunVisit() {
     }
     // Others may not write there, whatever an earlier version left.
     platform::RemoveWriteForOthers(DataDirectory);
-    QuietWrite = false;
     // A change that a node which died left half done is finished, and the
     // temporary files of writes it did not finish go; those of live nodes
     // are theirs. The stake of a game whose node died goes back to its
@@ -83,11 +83,11 @@ int RunVisit() {
         if (MayPlay) {
             MainMenu();
             ResetScreen();
-            RecordTodayHigh();
+            RecordTodayHigh(StoreState);
         }
         ClosingMenu();
-        StoreMinutesLeft(TimeLeft());
-        WritePlayer(Player);
+        StoreMinutesLeft(StoreState, TimeLeft());
+        WritePlayer(StoreState);
         ShowBulletinNotice();
         WriteTopBulletin();
     }
@@ -115,17 +115,18 @@ void RequireAnsi() {
 
 void LoadAtStart() {
     RolloverFlag = false;
-    LoadStats();
-    FindOrAddPlayer();
+    StoreState.Caller = {Session.UserName, Session.SecurityLevel, Session.LocalLogon};
+    LoadStats(StoreState);
+    FindOrAddPlayer(StoreState);
     ShowDoorInfo();
     if (Stats.DataVersion < 10) Stats.DataVersion = 10;
     if (Stats.TodayHighDate.Str().empty()) Stats.TodayHighDate = TodayDate();
-    LoadHighScores();
-    LoadHallOfFame();
+    LoadHighScores(StoreState);
+    LoadHallOfFame(StoreState);
     DrawTitleScreen();
-    MonthlyRollover();
-    PayDailyWinner();
-    DailyPlayerCheck();
+    MonthlyRollover(StoreState);
+    PayDailyWinner(StoreState);
+    DailyPlayerCheck(StoreState);
     // From here on the door's time limit is the caller's own allowance.
     Session.MinutesLeft = Player.MinutesLeftToday;
     SeedRandom();
@@ -186,7 +187,7 @@ void ClosingMenu() {
         default: ChosenEntry("Menu"); break;
         }
     }
-    WritePlayer(Player);
+    WritePlayer(StoreState);
 }
 
 void ClosingScreen() {

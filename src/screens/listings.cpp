@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
@@ -84,7 +85,7 @@ void WritePlace(int nameColumn, int row, int colour, const std::string& name, do
 
 void ShowHighScores() {
     ResetScreen();
-    RebuildHighScores();
+    RebuildHighScores(StoreState);
     ResetScreen();
     const uint8_t blue = Colour(1, 0);
     std::vector<Cells> body;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
-#include "util/helpers.h"
 
 namespace {
 // Menus: margin 20, left field 3, box 23 wide, right field 4 (columns 21
@@ -232,6 +232,13 @@ void ShowOutOfTurns() {
         {4, "your rolls for today,"},
         {1, "please play again tomorrow."},
     }});
+}
+
+void ShowPlayerFileFull(std::string_view text) {
+    NewLine();
+    DoorSetColor(14, 0);
+    DoorPrintLn(text);
+    DoorPrintLn("Please tell the sysop.");
 }
 
 void ShowOutOfTime() {

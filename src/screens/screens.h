@@ -114,6 +114,9 @@ void DrawClosingMenu();
 void ShowOutOfPoints();
 void ShowOutOfTurns();
 void ShowOutOfTime();
+// The store's notice that no new player can join (its text), for the
+// caller.
+void ShowPlayerFileFull(std::string_view text);
 
 // Listings, help and the two waiting notices.
 void ShowHighScores();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -19,15 +20,14 @@
 #include "util/journal.h"
 #include "util/lock.h"
 
-StoreGlobals StoreState;
+StoreProcess TheStore;
+StoreVisit StoreState;
 PlayerRecord& Player = StoreState.Player;
-PlayerRecord& ScratchPlayer = StoreState.ScratchPlayer;
 int32_t& PlayerCount = StoreState.PlayerCount;
 StatsRecord& Stats = StoreState.Stats;
 HighScoreTable& HighScores = StoreState.HighScores;
 HallOfFameRecord& HallOfFame = StoreState.HallOfFame;
 bool& RolloverFlag = StoreState.RolloverFlag;
-bool& QuietWrite = StoreState.QuietWrite;
 bool& MayPlay = StoreState.MayPlay;
 bool& SysopAccess = StoreState.SysopAccess;
 
@@ -105,17 +105,6 @@ class Corrections {
     std::string text_;
 };
 
-// The store's own bookkeeping in StoreState, by its short names.
-StatsRecord& StatsBase = StoreState.StatsBase;
-PlayerRecord& PlayerBase = StoreState.PlayerBase;
-bool& StatsDamaged = StoreState.StatsDamaged;
-int16_t& MinutesAtStart = StoreState.MinutesAtStart;
-double& Stake = StoreState.Stake;
-
-// The screens' answers to the store's hooks. Installed once at start-up
-// and not part of StoreState: a reset keeps them.
-StoreHooks Hooks;
-
 void Call(void (*hook)()) {
     if (hook != nullptr) hook();
 }
@@ -192,28 +181,36 @@ bool SameNameExactly(const uint8_t* record, std::string_view text) {
 // Looks for the caller among records from..to-1. The match becomes the
 // current record; without one the current record is left holding the last
 // record looked at, as a record-by-record search leaves it.
-bool FindCaller(int32_t from, int32_t to, std::string_view upper) {
+bool FindCaller(StoreVisit& v, int32_t from, int32_t to, std::string_view upper) {
     int32_t hit = ScanPlayers(from, to, [&](int32_t index, const uint8_t* rec) {
         bool match = SameNameAnyCase(rec, upper);
-        if (match || index == to - 1) DecodePlayer(rec, Player);
+        if (match || index == to - 1) DecodePlayer(rec, v.Player);
         return match;
     });
-    if (hit >= 0) PlayerBase = Player;
+    if (hit >= 0) v.PlayerBase = v.Player;
     return hit >= 0;
 }
 
 // The caller's record as the file holds it: the balance without the
 // stake of the game in progress.
-PlayerRecord OnFile(const PlayerRecord& p) {
+PlayerRecord OnFile(const StoreVisit& v, const PlayerRecord& p) {
     PlayerRecord f = p;
-    f.TotalScore = double(p.TotalScore) - Stake;
+    f.TotalScore = double(p.TotalScore) - v.Stake;
     return f;
 }
 
 // The caller's record in memory from the file's: the stake counted in.
-void FromFile(const PlayerRecord& f) {
-    Player = f;
-    Player.TotalScore = double(f.TotalScore) + Stake;
+void FromFile(StoreVisit& v, const PlayerRecord& f) {
+    v.Player = f;
+    v.Player.TotalScore = double(f.TotalScore) + v.Stake;
+}
+
+// The whole records the player file holds (0 without a file).
+int32_t PlayerFileCount() {
+    if (OpenError(PlayerFileName) != 0) return 0;
+    uint64_t size = 0;
+    if (platform::FileSize(PlayerFileName, size) != 0) return 0;
+    return static_cast<int32_t>(std::min<uint64_t>(size / PlayerRecordSize, INT32_MAX));
 }
 
 // ---- Whole-file rewrites ----
@@ -425,33 +422,33 @@ void CorrectStats(StatsRecord& s, Corrections& c) {
 const SingleFile<StatsRecord, StatsRecordSize> StatsFile{StatsFileName, PlausibleStats, EncodeStats,
                                                          DecodeStats, ReadErrors::Tolerated};
 
-void TraceJackpot(double change) {
+void TraceJackpot(const StoreVisit& v, double change) {
     if (change != 0)
         TraceLine("jackpot " + std::to_string(change) + " " +
-                  std::to_string(double(Stats.Jackpot)));
+                  std::to_string(double(v.Stats.Jackpot)));
 }
 
 // Brings the in-memory statistics up to the file's record: the file's
 // record with this node's own changes on top. The jackpot moves by what
 // this node changed it by; the settings, today's high and the other
 // fields this node set are taken as set; everything else is the file's.
-void MergeStats(const StatsRecord& disk) {
+void MergeStats(StoreVisit& v, const StatsRecord& disk) {
     StatsRecord merged = disk;
-    merged.Jackpot = double(disk.Jackpot) + (double(Stats.Jackpot) - double(StatsBase.Jackpot));
-    if (Stats.BellsOn != StatsBase.BellsOn) merged.BellsOn = Stats.BellsOn;
-    if (Stats.SysopSecLevel != StatsBase.SysopSecLevel) merged.SysopSecLevel = Stats.SysopSecLevel;
-    if (Stats.TurnsPerDay != StatsBase.TurnsPerDay) merged.TurnsPerDay = Stats.TurnsPerDay;
-    if (Stats.DataVersion != StatsBase.DataVersion) merged.DataVersion = Stats.DataVersion;
-    if (!(Stats.TodayHighDate == StatsBase.TodayHighDate))
-        merged.TodayHighDate = Stats.TodayHighDate;
-    if (!(Stats.TodayHighName == StatsBase.TodayHighName) ||
-        double(Stats.TodayHighScore) != double(StatsBase.TodayHighScore)) {
-        merged.TodayHighName = Stats.TodayHighName;
-        merged.TodayHighScore = Stats.TodayHighScore;
+    merged.Jackpot = double(disk.Jackpot) + (double(v.Stats.Jackpot) - double(v.StatsBase.Jackpot));
+    if (v.Stats.BellsOn != v.StatsBase.BellsOn) merged.BellsOn = v.Stats.BellsOn;
+    if (v.Stats.SysopSecLevel != v.StatsBase.SysopSecLevel) merged.SysopSecLevel = v.Stats.SysopSecLevel;
+    if (v.Stats.TurnsPerDay != v.StatsBase.TurnsPerDay) merged.TurnsPerDay = v.Stats.TurnsPerDay;
+    if (v.Stats.DataVersion != v.StatsBase.DataVersion) merged.DataVersion = v.Stats.DataVersion;
+    if (!(v.Stats.TodayHighDate == v.StatsBase.TodayHighDate))
+        merged.TodayHighDate = v.Stats.TodayHighDate;
+    if (!(v.Stats.TodayHighName == v.StatsBase.TodayHighName) ||
+        double(v.Stats.TodayHighScore) != double(v.StatsBase.TodayHighScore)) {
+        merged.TodayHighName = v.Stats.TodayHighName;
+        merged.TodayHighScore = v.Stats.TodayHighScore;
     }
     // The changes not yet written stay the difference to the new base.
-    Stats = merged;
-    StatsBase = disk;
+    v.Stats = merged;
+    v.StatsBase = disk;
 }
 
 // The statistics file as it is now, byte for byte (got: how many bytes;
@@ -473,36 +470,36 @@ struct StatsFileImage {
 
 // Merges with the file as read into image, when it holds a whole record;
 // a damaged or missing file is rewritten whole from memory.
-void MergeStatsImage(const StatsFileImage& image) {
+void MergeStatsImage(StoreVisit& v, const StatsFileImage& image) {
     if (!image.Whole()) return;
     StatsRecord disk;
     DecodeStats(image.Bytes, disk);
-    MergeStats(disk);
+    MergeStats(v, disk);
 }
 
 // Brings the in-memory statistics up to the file (the lock is held).
-void SyncStats() {
+void SyncStats(StoreVisit& v) {
     StatsRecord disk;
     if (LoadSingle(StatsFile, disk) != FileState::Good) return; // rewritten whole
-    MergeStats(disk);
+    MergeStats(v, disk);
 }
 
 // Writes the in-memory statistics (the lock is held).
-void PutStats() {
-    double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
-    PutSingle(StatsFile, Stats);
-    TraceJackpot(change);
-    StatsBase = Stats;
+void PutStats(StoreVisit& v) {
+    double change = double(v.Stats.Jackpot) - double(v.StatsBase.Jackpot);
+    PutSingle(StatsFile, v.Stats);
+    TraceJackpot(v, change);
+    v.StatsBase = v.Stats;
 }
 
 // ---- High scores ----
 
-void HighScoreDefaults() {
+void HighScoreDefaults(HighScoreTable& table) {
     for (int k = 0; k < 10; ++k) {
-        HighScores.HighNames[k] = Text<30>(EmptyEntryName);
-        HighScores.HighScores[k] = 0;
+        table.HighNames[k] = Text<30>(EmptyEntryName);
+        table.HighScores[k] = 0;
     }
-    HighScores.Reserved.fill(0);
+    table.Reserved.fill(0);
 }
 
 // Names within their capacity, and scores the game can produce, from the
@@ -523,16 +520,16 @@ const SingleFile<HighScoreTable, HighScoreTableSize> HighScoreFile{
 
 // Puts a player into the table at the first place whose score it reaches;
 // the entries below move down one and the last falls out.
-void EnterHighScore(const PlayerRecord& p) {
+void EnterHighScore(HighScoreTable& table, const PlayerRecord& p) {
     double s = p.TotalScore;
     for (int k = 0; k < 10; ++k) {
-        if (s >= HighScores.HighScores[k]) {
+        if (s >= table.HighScores[k]) {
             for (int j = 9; j > k; --j) {
-                HighScores.HighNames[j] = HighScores.HighNames[j - 1];
-                HighScores.HighScores[j] = HighScores.HighScores[j - 1];
+                table.HighNames[j] = table.HighNames[j - 1];
+                table.HighScores[j] = table.HighScores[j - 1];
             }
-            HighScores.HighNames[k] = p.PlayerName;
-            HighScores.HighScores[k] = p.TotalScore;
+            table.HighNames[k] = p.PlayerName;
+            table.HighScores[k] = p.TotalScore;
             return;
         }
     }
@@ -553,13 +550,13 @@ bool PlausibleHallOfFame(const uint8_t* in) {
     return IsMonthName(std::string_view(reinterpret_cast<const char*>(month + 1), month[0]));
 }
 
-void HallOfFameDefaults() {
-    HallOfFame.CurrentMonth = Text<3>(MonthName());
+void HallOfFameDefaults(HallOfFameRecord& fame) {
+    fame.CurrentMonth = Text<3>(MonthName());
     for (int m = 0; m < 12; ++m) {
-        HallOfFame.ChampNames[m] = Text<30>(EmptyChampName);
-        HallOfFame.ChampScores[m] = 0;
+        fame.ChampNames[m] = Text<30>(EmptyChampName);
+        fame.ChampScores[m] = 0;
     }
-    HallOfFame.Reserved.fill(0);
+    fame.Reserved.fill(0);
 }
 
 // The champions' scores within what the game produces (their names
@@ -584,11 +581,11 @@ bool MonthHasEnded(const HallOfFameRecord& h) {
 
 // The first visit date in the player file after today; empty when there
 // is none.
-std::string VisitAfterToday() {
+std::string VisitAfterToday(StoreVisit& v) {
     const int32_t today = DayNumber(TodayDate());
     std::string found;
-    CountPlayers();
-    ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+    CountPlayers(v);
+    ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
         ShortString<8> played;
         std::memcpy(played.Bytes.data(), rec + PlayerField::LastPlayed, played.Bytes.size());
         if (DayNumber(played.View()) <= today) return false;
@@ -627,9 +624,9 @@ void MergePlayer(const PlayerRecord& disk, PlayerRecord& mine, const PlayerRecor
 // The stored record of this player (the lock is held): at its own record
 // number, or, when the file changed under it (a new month started on
 // another node), wherever the name is now. False: not in the file.
-bool StoredPlayer(PlayerRecord& record, PlayerRecord& stored) {
-    CountPlayers();
-    if (record.RecordNo >= 0 && record.RecordNo < PlayerCount) {
+bool StoredPlayer(StoreVisit& v, PlayerRecord& record, PlayerRecord& stored) {
+    CountPlayers(v);
+    if (record.RecordNo >= 0 && record.RecordNo < v.PlayerCount) {
         uint8_t bytes[PlayerRecordSize];
         int rc =
             platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
@@ -640,7 +637,7 @@ bool StoredPlayer(PlayerRecord& record, PlayerRecord& stored) {
         }
     }
     std::string upper = UpperCase(record.PlayerName.Str());
-    int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+    int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
         if (!SameNameAnyCase(rec, upper)) return false;
         DecodePlayer(rec, stored);
         return true;
@@ -650,15 +647,12 @@ bool StoredPlayer(PlayerRecord& record, PlayerRecord& stored) {
     return true;
 }
 
-// The caller's screen and the sysop's console are told, and the visit
-// ends: there is no room for another record.
+// The caller (through the hook) and the sysop's console are told, and the
+// visit ends: there is no room for another record.
 [[noreturn]] void PlayerFileFull() {
     const std::string text = "The player file is full (32,767 players), so no new player can "
                              "join until the next month.";
-    NewLine();
-    DoorSetColor(14, 0);
-    DoorPrintLn(text);
-    DoorPrintLn("Please tell the sysop.");
+    if (TheStore.Hooks.PlayerFileFull != nullptr) TheStore.Hooks.PlayerFileFull(text);
     platform::EchoConsole(text + "\r\n");
     platform::TheClock().Delay(2500);
     EndProgram(0);
@@ -676,23 +670,23 @@ void CorrectPlayer(PlayerRecord& p, Corrections& c) {
 
 // Appends the current record as a new player at the end of the file (the
 // lock is held and PlayerCount is the file's count).
-void AppendNewPlayer() {
-    if (PlayerCount >= kMostPlayers) PlayerFileFull();
-    NewPlayer(static_cast<int16_t>(PlayerCount));
+void AppendNewPlayer(StoreVisit& v) {
+    if (v.PlayerCount >= kMostPlayers) PlayerFileFull();
+    NewPlayer(v, static_cast<int16_t>(v.PlayerCount));
     uint8_t bytes[PlayerRecordSize];
-    EncodePlayer(Player, bytes);
-    int rc = platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes, sizeof bytes);
+    EncodePlayer(v.Player, bytes);
+    int rc = platform::AppendAt(PlayerFileName, PlayerOffset(v.PlayerCount), bytes, sizeof bytes);
     if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
-    PlayerBase = Player;
+    v.PlayerBase = v.Player;
 }
 
 // Has another node started a new month since this node read the hall of
 // fame? (Read without the lock; under it the answer holds.)
-bool MonthTurnedOnDisk() {
-    if (!IsMonthName(HallOfFame.CurrentMonth.Str())) return false; // not loaded
+bool MonthTurnedOnDisk(const StoreVisit& v) {
+    if (!IsMonthName(v.HallOfFame.CurrentMonth.Str())) return false; // not loaded
     HallOfFameRecord disk;
     if (LoadSingle(HallOfFameFile, disk) != FileState::Good) return false;
-    return UpperCase(disk.CurrentMonth.Str()) != UpperCase(HallOfFame.CurrentMonth.Str());
+    return UpperCase(disk.CurrentMonth.Str()) != UpperCase(v.HallOfFame.CurrentMonth.Str());
 }
 
 // Under the lock: when another node started a new month while this
@@ -702,42 +696,42 @@ bool MonthTurnedOnDisk() {
 // was there first, with that record. The stake of a game in progress is
 // taken from the new record (as far as it has points), so that the game
 // settles on it. True when the month had turned.
-bool FollowMonthTurn() {
-    if (!MonthTurnedOnDisk()) return false;
-    LoadSingle(HallOfFameFile, HallOfFame);
-    std::string upper = UpperCase(Player.PlayerName.Str());
-    CountPlayers();
+bool FollowMonthTurn(StoreVisit& v) {
+    if (!MonthTurnedOnDisk(v)) return false;
+    LoadSingle(HallOfFameFile, v.HallOfFame);
+    std::string upper = UpperCase(v.Player.PlayerName.Str());
+    CountPlayers(v);
     PlayerRecord fresh;
-    int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+    int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
         if (!SameNameAnyCase(rec, upper)) return false;
         DecodePlayer(rec, fresh);
         return true;
     });
     const bool added = hit < 0;
     if (added) {
-        if (PlayerCount >= kMostPlayers) PlayerFileFull();
-        fresh = Player;
-        fresh.RecordNo = static_cast<int16_t>(PlayerCount);
+        if (v.PlayerCount >= kMostPlayers) PlayerFileFull();
+        fresh = v.Player;
+        fresh.RecordNo = static_cast<int16_t>(v.PlayerCount);
         fresh.TotalScore = 1000;
         fresh.TodayScore = 0;
         fresh.TurnsUsedToday = 0;
-        fresh.TurnsAllowedToday = Stats.TurnsPerDay;
+        fresh.TurnsAllowedToday = v.Stats.TurnsPerDay;
         fresh.LastPlayed = TodayDate();
     } else {
         fresh.RecordNo = static_cast<int16_t>(hit);
     }
-    Stake = std::clamp<double>(Stake, 0, std::max<double>(0, fresh.TotalScore));
-    fresh.TotalScore = double(fresh.TotalScore) - Stake;
+    v.Stake = std::clamp<double>(v.Stake, 0, std::max<double>(0, fresh.TotalScore));
+    fresh.TotalScore = double(fresh.TotalScore) - v.Stake;
     uint8_t bytes[PlayerRecordSize];
     EncodePlayer(fresh, bytes);
-    int rc = added ? platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes,
+    int rc = added ? platform::AppendAt(PlayerFileName, PlayerOffset(v.PlayerCount), bytes,
                                         sizeof bytes)
                    : platform::WriteAt(PlayerFileName, PlayerOffset(fresh.RecordNo), bytes,
                                        sizeof bytes);
     if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
-    if (added) ++PlayerCount;
-    PlayerBase = fresh;
-    FromFile(fresh);
+    if (added) ++v.PlayerCount;
+    v.PlayerBase = fresh;
+    FromFile(v, fresh);
     TraceLine("newmonth " + fresh.PlayerName.Str());
     return true;
 }
@@ -746,12 +740,8 @@ bool FollowMonthTurn() {
 
 // ---- Player database ----
 
-void CountPlayers() {
-    PlayerCount = 0;
-    if (OpenError(PlayerFileName) != 0) return;
-    uint64_t size = 0;
-    if (platform::FileSize(PlayerFileName, size) != 0) return;
-    PlayerCount = static_cast<int32_t>(std::min<uint64_t>(size / PlayerRecordSize, INT32_MAX));
+void CountPlayers(StoreVisit& v) {
+    v.PlayerCount = PlayerFileCount();
 }
 
 void ReadPlayer(int32_t index, PlayerRecord& record) {
@@ -760,50 +750,56 @@ void ReadPlayer(int32_t index, PlayerRecord& record) {
         platform::ReadExact(PlayerFileName, PlayerOffset(int64_t{index} - 1), bytes, sizeof bytes);
     if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
     DecodePlayer(bytes, record);
-    if (&record == &Player) PlayerBase = Player;
 }
 
-void NewPlayer(int16_t recordNo) {
-    Player.PlayerName = Text<30>(Session.UserName);
-    Player.RecordNo = recordNo;
-    Player.TodayScore = 0;
-    Player.TotalScore = 1000;
-    Player.TurnsUsedToday = 0;
-    Player.TurnsAllowedToday = 0;
-    Player.MinutesLeftToday = 30;
-    Player.LastPlayed = Text<8>("Never");
+void LoadPlayer(StoreVisit& v, int32_t index) {
+    ReadPlayer(index, v.Player);
+    v.PlayerBase = v.Player;
 }
 
-void RefreshPlayer() {
+void NewPlayer(StoreVisit& v, int16_t recordNo) {
+    v.Player.PlayerName = Text<30>(v.Caller.Name);
+    v.Player.RecordNo = recordNo;
+    v.Player.TodayScore = 0;
+    v.Player.TotalScore = 1000;
+    v.Player.TurnsUsedToday = 0;
+    v.Player.TurnsAllowedToday = 0;
+    v.Player.MinutesLeftToday = 30;
+    v.Player.LastPlayed = Text<8>("Never");
+}
+
+void RefreshPlayer(StoreVisit& v) {
     NodeLock hold;
-    FollowMonthTurn();
-    PlayerRecord mine = OnFile(Player), stored;
-    if (!StoredPlayer(mine, stored)) return;
-    MergePlayer(stored, mine, PlayerBase);
-    PlayerBase = stored;
-    FromFile(mine);
+    FollowMonthTurn(v);
+    PlayerRecord mine = OnFile(v, v.Player), stored;
+    if (!StoredPlayer(v, mine, stored)) return;
+    MergePlayer(stored, mine, v.PlayerBase);
+    v.PlayerBase = stored;
+    FromFile(v, mine);
 }
 
-void WritePlayer(const PlayerRecord& record) {
-    const bool current = &record == &Player;
+namespace {
+// Writes record under the lock. current: it is the caller's record
+// (v.Player), which is then brought up to what was written.
+void WriteRecord(StoreVisit& v, const PlayerRecord& record, bool current) {
     PlayerRecord copy = record;
     NodeLock hold;
     // Another player's record (the daily winner's) or a record that is
     // not where this node left it: the changes since it was read are
     // applied to the record in the file.
-    bool own = current || copy.PlayerName == PlayerBase.PlayerName;
+    bool own = current || copy.PlayerName == v.PlayerBase.PlayerName;
     if (own) {
-        if (FollowMonthTurn() && current) copy = Player;
-        copy = OnFile(copy); // the stake is not in the file's balance
+        if (FollowMonthTurn(v) && current) copy = v.Player;
+        copy = OnFile(v, copy); // the stake is not in the file's balance
     }
     if (own)
         TraceLine("player " +
-                  std::to_string(double(copy.TotalScore) - double(PlayerBase.TotalScore)) + " " +
-                  std::to_string(copy.TurnsUsedToday - PlayerBase.TurnsUsedToday) + " " +
+                  std::to_string(double(copy.TotalScore) - double(v.PlayerBase.TotalScore)) + " " +
+                  std::to_string(copy.TurnsUsedToday - v.PlayerBase.TurnsUsedToday) + " " +
                   copy.PlayerName.Str());
     PlayerRecord stored;
-    if (StoredPlayer(copy, stored)) {
-        if (own) MergePlayer(stored, copy, PlayerBase);
+    if (StoredPlayer(v, copy, stored)) {
+        if (own) MergePlayer(stored, copy, v.PlayerBase);
         uint8_t bytes[PlayerRecordSize];
         EncodePlayer(copy, bytes);
         int rc =
@@ -812,17 +808,26 @@ void WritePlayer(const PlayerRecord& record) {
     } else {
         // Not in the file (it was replaced by other means than a new
         // month): the player is added again as the record stands.
-        copy.RecordNo = static_cast<int16_t>(PlayerCount);
-        if (PlayerCount >= kMostPlayers) PlayerFileFull();
+        copy.RecordNo = static_cast<int16_t>(v.PlayerCount);
+        if (v.PlayerCount >= kMostPlayers) PlayerFileFull();
         uint8_t bytes[PlayerRecordSize];
         EncodePlayer(copy, bytes);
-        int rc = platform::AppendAt(PlayerFileName, PlayerOffset(PlayerCount), bytes, sizeof bytes);
+        int rc = platform::AppendAt(PlayerFileName, PlayerOffset(v.PlayerCount), bytes, sizeof bytes);
         if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
     }
     if (own) {
-        PlayerBase = copy;
-        if (current) FromFile(copy);
+        v.PlayerBase = copy;
+        if (current) FromFile(v, copy);
     }
+}
+} // namespace
+
+void WritePlayer(StoreVisit& v) {
+    WriteRecord(v, v.Player, true);
+}
+
+void WriteOtherPlayer(StoreVisit& v, const PlayerRecord& record) {
+    WriteRecord(v, record, false);
 }
 
 const char* const StakeFileName = "data\\Stake.$$$";
@@ -891,14 +896,14 @@ std::string HeldStakeName(const std::string& fresh) {
 
 // The stake record let go without the journal (the settlement could not
 // be written as one change).
-void DropStakeFile() {
-    if (StoreState.StakeFile.empty()) return;
-    platform::RemoveFile(StoreState.StakeFile);
-    StoreState.StakeFile.clear();
+void DropStakeFile(StoreVisit& v) {
+    if (v.StakeFile.empty()) return;
+    platform::RemoveFile(v.StakeFile);
+    v.StakeFile.clear();
 }
 } // namespace
 
-bool TakeStake(double bet) {
+bool TakeStake(StoreVisit& v, double bet) {
     for (int attempt = 0;; ++attempt) {
         // Inside another locked step, or the record keeps changing: all of
         // it under the lock.
@@ -907,27 +912,27 @@ bool TakeStake(double bet) {
         // The record as it is before the merge: under the lock the stake
         // is taken only when it is still so.
         uint8_t before[PlayerRecordSize];
-        bool read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+        bool read = platform::ReadExact(PlayerFileName, PlayerOffset(v.Player.RecordNo), before,
                                         sizeof before) == 0;
-        RefreshPlayer();
+        RefreshPlayer(v);
         if (outer)
-            read = platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), before,
+            read = platform::ReadExact(PlayerFileName, PlayerOffset(v.Player.RecordNo), before,
                                        sizeof before) == 0;
-        if (bet > Player.TotalScore - Stake) return false;
-        if (!read || !SameNameExactly(before, Player.PlayerName.View()) ||
-            !StoreState.StakeFile.empty()) {
+        if (bet > v.Player.TotalScore - v.Stake) return false;
+        if (!read || !SameNameExactly(before, v.Player.PlayerName.View()) ||
+            !v.StakeFile.empty()) {
             if (!outer) continue;
             // Not where a record can name it (the player is added again):
             // the plain write.
-            Stake += bet;
-            WritePlayer(Player);
+            v.Stake += bet;
+            WritePlayer(v);
             return true;
         }
-        PlayerRecord mine = OnFile(Player);
+        PlayerRecord mine = OnFile(v, v.Player);
         mine.TotalScore = double(mine.TotalScore) - bet;
         // The balance less the stake and the stake's record land together;
         // both are written and flushed before the lock.
-        StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), HallOfFame.CurrentMonth.Str(), bet};
+        StakeRecord record{mine.RecordNo, mine.PlayerName.Str(), v.HallOfFame.CurrentMonth.Str(), bet};
         const std::string text = StakeText(record);
         std::string fresh;
         int rc = platform::WriteTemporary(NewStakeFileName, text.data(), text.size(), fresh);
@@ -944,16 +949,16 @@ bool TakeStake(double bet) {
             uint8_t now[PlayerRecordSize];
             if (platform::ReadExact(PlayerFileName, PlayerOffset(mine.RecordNo), now, sizeof now) ==
                     0 &&
-                std::memcmp(now, before, sizeof now) == 0 && !MonthTurnedOnDisk()) {
+                std::memcmp(now, before, sizeof now) == 0 && !MonthTurnedOnDisk(v)) {
                 change.Commit();
                 TraceLine("player " +
-                          std::to_string(double(mine.TotalScore) - double(PlayerBase.TotalScore)) +
-                          " " + std::to_string(mine.TurnsUsedToday - PlayerBase.TurnsUsedToday) +
+                          std::to_string(double(mine.TotalScore) - double(v.PlayerBase.TotalScore)) +
+                          " " + std::to_string(mine.TurnsUsedToday - v.PlayerBase.TurnsUsedToday) +
                           " " + mine.PlayerName.Str());
-                Stake += bet;
-                StoreState.StakeFile = held;
-                PlayerBase = mine;
-                FromFile(mine);
+                v.Stake += bet;
+                v.StakeFile = held;
+                v.PlayerBase = mine;
+                FromFile(v, mine);
                 return true;
             }
         }
@@ -961,14 +966,14 @@ bool TakeStake(double bet) {
     }
 }
 
-double StakeHeld() {
-    return Stake;
+double StakeHeld(const StoreVisit& v) {
+    return v.Stake;
 }
 
-void ReturnStake() {
-    if (Stake == 0) return;
+void ReturnStake(StoreVisit& v) {
+    if (v.Stake == 0) return;
     // Back in the balance the file holds, and its record gone, together.
-    WriteSettlement([] {}, "return");
+    WriteSettlement(v, [] {}, "return");
 }
 
 void ReturnLeftStakes() {
@@ -978,12 +983,12 @@ void ReturnLeftStakes() {
         HallOfFameRecord fame;
         PlayerRecord p;
         uint8_t bytes[PlayerRecordSize];
-        CountPlayers();
+        const int32_t count = PlayerFileCount();
         const bool give =
             platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
             LoadSingle(HallOfFameFile, fame) == FileState::Good &&
             UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month) &&
-            record.RecordNo < PlayerCount &&
+            record.RecordNo < count &&
             platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
                                 sizeof bytes) == 0 &&
             SameNameExactly(bytes, record.Name);
@@ -1003,31 +1008,31 @@ void ReturnLeftStakes() {
 }
 
 namespace {
-void FindOrAddCaller() {
+void FindOrAddCaller(StoreVisit& v) {
     // Names are stored with 30 characters, so a longer name is matched on
     // those.
-    std::string upper = UpperCase(Session.UserName).substr(0, kNameCapacity);
+    std::string upper = UpperCase(v.Caller.Name).substr(0, kNameCapacity);
 
     // Look without the lock first: most callers are already there.
     int32_t looked = 0;
     int rc = OpenError(PlayerFileName);
     if (rc == 0) {
-        CountPlayers();
-        if (FindCaller(0, PlayerCount, upper)) return;
-        looked = PlayerCount;
+        CountPlayers(v);
+        if (FindCaller(v, 0, v.PlayerCount, upper)) return;
+        looked = v.PlayerCount;
     } else if (rc != platform::DosFileNotFound) {
         RunTimeError(rc, "open", PlayerFileName);
     }
 
     if (rc == platform::DosFileNotFound) {
         // Created only when missing: a file that is there is never emptied.
-        NewPlayer(0);
+        NewPlayer(v, 0);
         uint8_t bytes[PlayerRecordSize];
-        EncodePlayer(Player, bytes);
+        EncodePlayer(v.Player, bytes);
         if (PutWholeIf(PlayerFileName, bytes, sizeof bytes,
                        [] { return Missing(PlayerFileName); })) {
-            PlayerBase = Player;
-            CountPlayers();
+            v.PlayerBase = v.Player;
+            CountPlayers(v);
             return;
         }
     }
@@ -1040,120 +1045,121 @@ void FindOrAddCaller() {
     if (rc != 0) {
         RunTimeError(rc, "open", PlayerFileName);
     } else {
-        CountPlayers();
+        CountPlayers(v);
         // A file that shrank was started anew by a monthly rollover.
-        int32_t from = looked <= PlayerCount ? looked : 0;
-        if (FindCaller(from, PlayerCount, upper)) return;
-        AppendNewPlayer();
+        int32_t from = looked <= v.PlayerCount ? looked : 0;
+        if (FindCaller(v, from, v.PlayerCount, upper)) return;
+        AppendNewPlayer(v);
     }
-    CountPlayers();
+    CountPlayers(v);
 }
 } // namespace
 
-void FindOrAddPlayer() {
-    FindOrAddCaller();
+void FindOrAddPlayer(StoreVisit& v) {
+    FindOrAddCaller(v);
     // Values the game cannot have written are set back, told and written.
     Corrections c;
-    CorrectPlayer(Player, c);
+    CorrectPlayer(v.Player, c);
     if (!c.Any()) return;
-    SysopNotice(std::string(PlayerFileName) + ": record " + std::to_string(Player.RecordNo) + " (" +
-                Player.PlayerName.Str() + "): " + c.Text());
+    SysopNotice(std::string(PlayerFileName) + ": record " + std::to_string(v.Player.RecordNo) + " (" +
+                v.Player.PlayerName.Str() + "): " + c.Text());
     // Written as the whole record, not as a change to merge (the change
     // from a value near the format's top would be lost in rounding), and
     // only while the file holds the record as it was read.
     NodeLock hold;
     uint8_t read[PlayerRecordSize], now[PlayerRecordSize];
-    EncodePlayer(PlayerBase, read);
+    EncodePlayer(v.PlayerBase, read);
     PlayerRecord stored;
-    if (platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), now, sizeof now) == 0) {
+    if (platform::ReadExact(PlayerFileName, PlayerOffset(v.Player.RecordNo), now, sizeof now) == 0) {
         DecodePlayer(now, stored);
         EncodePlayer(stored, now);
         if (std::memcmp(now, read, sizeof now) == 0) {
-            EncodePlayer(Player, now);
-            int rc = platform::WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), now,
+            EncodePlayer(v.Player, now);
+            int rc = platform::WriteAt(PlayerFileName, PlayerOffset(v.Player.RecordNo), now,
                                        sizeof now);
             if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
         }
     }
-    PlayerBase = Player;
+    v.PlayerBase = v.Player;
 }
 
-void DailyPlayerCheck() {
-    if (Player.TurnsAllowedToday < Stats.TurnsPerDay) Player.TurnsAllowedToday = Stats.TurnsPerDay;
+void DailyPlayerCheck(StoreVisit& v) {
+    if (v.Player.TurnsAllowedToday < v.Stats.TurnsPerDay) v.Player.TurnsAllowedToday = v.Stats.TurnsPerDay;
 
     std::string today = TodayDate();
-    if (!(Player.LastPlayed == today)) {
+    if (!(v.Player.LastPlayed == today)) {
         // The new day starts once: under the lock, on the record as the
         // file holds it, in case the caller's other node started it.
         NodeLock hold;
-        RefreshPlayer();
-        if (!(Player.LastPlayed == today)) {
-            Player.TurnsUsedToday = 0;
-            Player.LastPlayed = today;
-            Player.MinutesLeftToday = 30;
-            Player.TodayScore = 0;
-            if (Player.TotalScore < 1) Player.TotalScore = 1000;
-            Player.TurnsAllowedToday = Stats.TurnsPerDay;
-            WritePlayer(Player);
+        RefreshPlayer(v);
+        if (!(v.Player.LastPlayed == today)) {
+            v.Player.TurnsUsedToday = 0;
+            v.Player.LastPlayed = today;
+            v.Player.MinutesLeftToday = 30;
+            v.Player.TodayScore = 0;
+            if (v.Player.TotalScore < 1) v.Player.TotalScore = 1000;
+            v.Player.TurnsAllowedToday = v.Stats.TurnsPerDay;
+            WritePlayer(v);
         }
     }
 
     // The sysop at the console always has the sysop menu; a remote caller
     // never on the strength of a damaged statistics file.
-    SysopAccess = (int32_t{Session.SecurityLevel} >= Stats.SysopSecLevel && !StatsDamaged) ||
-                  Session.LocalLogon;
+    v.SysopAccess = (int32_t{v.Caller.SecurityLevel} >= v.Stats.SysopSecLevel && !v.StatsDamaged) ||
+                  v.Caller.LocalLogon;
 
-    if (Player.MinutesLeftToday < 1) {
-        MayPlay = false;
-        Player.MinutesLeftToday = 2;
-        Call(Hooks.OutOfTime);
+    if (v.Player.MinutesLeftToday < 1) {
+        v.MayPlay = false;
+        v.Player.MinutesLeftToday = 2;
+        Call(TheStore.Hooks.OutOfTime);
     }
-    if (Player.TurnsUsedToday >= Player.TurnsAllowedToday) {
-        MayPlay = false;
-        Call(Hooks.OutOfTurns);
+    if (v.Player.TurnsUsedToday >= v.Player.TurnsAllowedToday) {
+        v.MayPlay = false;
+        Call(TheStore.Hooks.OutOfTurns);
     }
-    if (Player.TotalScore < 1) {
-        MayPlay = false;
-        Call(Hooks.OutOfPoints);
+    if (v.Player.TotalScore < 1) {
+        v.MayPlay = false;
+        Call(TheStore.Hooks.OutOfPoints);
     }
-    MinutesAtStart = Player.MinutesLeftToday;
+    v.MinutesAtStart = v.Player.MinutesLeftToday;
 }
 
-void StoreMinutesLeft(int16_t timeLeft) {
-    int32_t v = int32_t{Player.MinutesLeftToday} + (int32_t{timeLeft} - MinutesAtStart);
-    Player.MinutesLeftToday = static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-    MinutesAtStart = timeLeft;
+void StoreMinutesLeft(StoreVisit& v, int16_t timeLeft) {
+    int32_t left = int32_t{v.Player.MinutesLeftToday} + (int32_t{timeLeft} - v.MinutesAtStart);
+    v.Player.MinutesLeftToday =
+        static_cast<int16_t>(std::clamp<int32_t>(left, INT16_MIN, INT16_MAX));
+    v.MinutesAtStart = timeLeft;
 }
 
 // ---- Score files ----
 
-void LoadStats() {
-    StatsDamaged = false;
+void LoadStats(StoreVisit& v) {
+    v.StatsDamaged = false;
     uint8_t bytes[StatsRecordSize];
     FileState state = ReadSingle(StatsFileName, bytes, PlausibleStats, ReadErrors::Tolerated);
     if (state == FileState::Good) {
-        DecodeStats(bytes, Stats);
+        DecodeStats(bytes, v.Stats);
         Corrections c;
-        CorrectStats(Stats, c);
+        CorrectStats(v.Stats, c);
         if (c.Any()) {
             SysopNotice(std::string(StatsFileName) + ": " + c.Text());
             // Written at once unless another node wrote the file meanwhile.
-            PutCorrected(StatsFile, bytes, Stats);
+            PutCorrected(StatsFile, bytes, v.Stats);
         }
-        StatsBase = Stats;
+        v.StatsBase = v.Stats;
         return;
     }
     if (state != FileState::Missing)
         SysopNotice(std::string(StatsFileName) + " " + Damage(StatsFileName, StatsRecordSize, state) +
                     "; the new-installation settings are used" +
                     (state == FileState::Damaged ? " and written at the next change" : ""));
-    StatsDefaults(Stats);
+    StatsDefaults(v.Stats);
     // Created by whichever node comes first; the others read that one.
     if (state == FileState::Missing)
-        state = CreateSingle(StatsFile, Stats, [] { return Missing(StatsFileName); });
-    StatsBase = Stats;
+        state = CreateSingle(StatsFile, v.Stats, [] { return Missing(StatsFileName); });
+    v.StatsBase = v.Stats;
     // A damaged file is rewritten whole at the next write.
-    if (state == FileState::Damaged) StatsDamaged = true;
+    if (state == FileState::Damaged) v.StatsDamaged = true;
 }
 
 // Applies this node's changes (and what decide then changes) to the
@@ -1162,18 +1168,18 @@ void LoadStats() {
 // lock it is put in place when the file is still the one it was merged
 // with, so the lock is held for a rename, not for the disk. When another
 // node wrote meanwhile, it is merged again.
-void UpdateStats(const std::function<void()>& decide) {
+void UpdateStats(StoreVisit& v, const std::function<void()>& decide) {
     for (int attempt = 0; attempt < 3 && !HoldingNodeLock(); ++attempt) {
-        const StatsRecord mine = Stats, base = StatsBase;
+        const StatsRecord mine = v.Stats, base = v.StatsBase;
         StatsFileImage before;
         if (!before.Read()) break;
-        MergeStatsImage(before);
+        MergeStatsImage(v, before);
         decide();
         uint8_t bytes[StatsRecordSize];
-        EncodeStats(Stats, bytes);
-        double change = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+        EncodeStats(v.Stats, bytes);
+        double change = double(v.Stats.Jackpot) - double(v.StatsBase.Jackpot);
         if (before.Whole() && std::memcmp(before.Bytes, bytes, sizeof bytes) == 0) {
-            StatsBase = Stats; // nothing to write
+            v.StatsBase = v.Stats; // nothing to write
             return;
         }
         std::string temp;
@@ -1185,8 +1191,8 @@ void UpdateStats(const std::function<void()>& decide) {
             if (now.Read() && now.Same(before)) {
                 rc = platform::RenameOver(temp, StatsFileName);
                 if (rc != 0) RunTimeError(rc, "write", StatsFileName);
-                TraceJackpot(change);
-                StatsBase = Stats;
+                TraceJackpot(v, change);
+                v.StatsBase = v.Stats;
                 return;
             }
         } catch (const ProgramEnd&) {
@@ -1194,134 +1200,143 @@ void UpdateStats(const std::function<void()>& decide) {
             throw;
         }
         platform::RemoveFile(temp);
-        Stats = mine;
-        StatsBase = base;
+        v.Stats = mine;
+        v.StatsBase = base;
     }
     // Inside another locked step, or the file keeps changing: all of it
     // under the lock.
     NodeLock hold(StatsFileName);
-    SyncStats();
+    SyncStats(v);
     decide();
-    PutStats();
+    PutStats(v);
 }
 
-void WriteStats() {
-    UpdateStats([] {});
+void WriteStats(StoreVisit& v) {
+    UpdateStats(v, [] {});
 }
 
-void WriteSettlement(const std::function<void()>& decide, std::string_view tag) {
+void WriteSettlement(StoreVisit& v, const std::function<void()>& decide,
+                     std::string_view tag) {
     for (int attempt = 0;; ++attempt) {
         // Inside another locked step, or the files keep changing: all of
         // it under the lock.
         std::optional<NodeLock> outer;
         if (attempt >= 3 || HoldingNodeLock()) outer.emplace(StatsFileName);
-        const PlayerRecord mineP = Player, baseP = PlayerBase;
-        const StatsRecord mineS = Stats, baseS = StatsBase;
-        const double stake = Stake;
+        const PlayerRecord mineP = v.Player, baseP = v.PlayerBase;
+        const StatsRecord mineS = v.Stats, baseS = v.StatsBase;
+        const double stake = v.Stake;
 
-        if (MonthTurnedOnDisk()) {
+        if (MonthTurnedOnDisk(v)) {
             NodeLock hold;
-            FollowMonthTurn();
+            FollowMonthTurn(v);
         }
-        PlayerRecord mine = OnFile(Player), stored;
+        PlayerRecord mine = OnFile(v, v.Player), stored;
         uint8_t playerBefore[PlayerRecordSize];
-        if (!StoredPlayer(mine, stored) ||
+        if (!StoredPlayer(v, mine, stored) ||
             platform::ReadExact(PlayerFileName, PlayerOffset(mine.RecordNo), playerBefore,
                                 sizeof playerBefore) != 0) {
             // The record is not in the file: written the plain way, which
             // adds it again.
             decide();
-            Stake = 0;
-            WriteStats();
-            WritePlayer(Player);
-            DropStakeFile();
+            v.Stake = 0;
+            WriteStats(v);
+            WritePlayer(v);
+            DropStakeFile(v);
             return;
         }
         StatsFileImage statsBefore;
         statsBefore.Read();
-        MergeStatsImage(statsBefore);
-        MergePlayer(stored, mine, PlayerBase);
-        PlayerBase = stored;
-        FromFile(mine);
+        MergeStatsImage(v, statsBefore);
+        MergePlayer(stored, mine, v.PlayerBase);
+        v.PlayerBase = stored;
+        FromFile(v, mine);
 
         decide();
-        Stake = 0;
+        v.Stake = 0;
 
         uint8_t statsBytes[StatsRecordSize], playerBytes[PlayerRecordSize];
-        EncodeStats(Stats, statsBytes);
-        EncodePlayer(Player, playerBytes);
+        EncodeStats(v.Stats, statsBytes);
+        EncodePlayer(v.Player, playerBytes);
         const bool statsChanged =
             !(statsBefore.Whole() && std::memcmp(statsBefore.Bytes, statsBytes, StatsRecordSize) == 0);
         const bool playerChanged = std::memcmp(playerBefore, playerBytes, PlayerRecordSize) != 0;
-        const double jackpotChange = double(Stats.Jackpot) - double(StatsBase.Jackpot);
+        const double jackpotChange = double(v.Stats.Jackpot) - double(v.StatsBase.Jackpot);
         Journal change(tag);
         if (statsChanged) change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
         if (playerChanged)
-            change.WriteAt(PlayerFileName, PlayerOffset(Player.RecordNo), playerBytes,
+            change.WriteAt(PlayerFileName, PlayerOffset(v.Player.RecordNo), playerBytes,
                            sizeof playerBytes);
         // The stake's record goes in the same change: once settled, the
         // stake is never given back.
-        if (!StoreState.StakeFile.empty()) change.Remove(StoreState.StakeFile);
+        if (!v.StakeFile.empty()) change.Remove(v.StakeFile);
         change.Prepare();
         {
             NodeLock hold(StatsFileName);
             StatsFileImage statsNow;
             uint8_t playerNow[PlayerRecordSize];
             if (statsNow.Read() && statsNow.Same(statsBefore) &&
-                platform::ReadExact(PlayerFileName, PlayerOffset(Player.RecordNo), playerNow,
+                platform::ReadExact(PlayerFileName, PlayerOffset(v.Player.RecordNo), playerNow,
                                     sizeof playerNow) == 0 &&
                 std::memcmp(playerNow, playerBefore, sizeof playerNow) == 0 &&
-                !MonthTurnedOnDisk()) {
+                !MonthTurnedOnDisk(v)) {
                 change.Commit();
-                StoreState.StakeFile.clear();
-                TraceJackpot(jackpotChange);
+                v.StakeFile.clear();
+                TraceJackpot(v, jackpotChange);
                 TraceLine("player " +
-                          std::to_string(double(Player.TotalScore) - double(stored.TotalScore)) +
-                          " " + std::to_string(Player.TurnsUsedToday - stored.TurnsUsedToday) +
-                          " " + Player.PlayerName.Str());
-                StatsBase = Stats;
-                PlayerBase = Player;
+                          std::to_string(double(v.Player.TotalScore) - double(stored.TotalScore)) +
+                          " " + std::to_string(v.Player.TurnsUsedToday - stored.TurnsUsedToday) +
+                          " " + v.Player.PlayerName.Str());
+                v.StatsBase = v.Stats;
+                v.PlayerBase = v.Player;
                 return;
             }
         }
         change.Drop();
-        Player = mineP;
-        PlayerBase = baseP;
-        Stats = mineS;
-        StatsBase = baseS;
-        Stake = stake;
+        v.Player = mineP;
+        v.PlayerBase = baseP;
+        v.Stats = mineS;
+        v.StatsBase = baseS;
+        v.Stake = stake;
     }
 }
 
-void LoadHighScores() {
-    FileState state = LoadSingle(HighScoreFile, HighScores);
+void LoadHighScores(StoreVisit& v) {
+    FileState state = LoadSingle(HighScoreFile, v.HighScores);
     if (state == FileState::Good) return;
     if (state == FileState::Damaged) {
         // The table only ever repeats the player file: built again.
         SysopNotice(std::string(HighScoreFileName) + " " +
                     Damage(HighScoreFileName, HighScoreTableSize, state) +
                     "; built again from the player file");
-        RebuildHighScores();
+        RebuildHighScores(v);
         return;
     }
-    HighScoreDefaults();
-    CreateSingle(HighScoreFile, HighScores, [] { return Missing(HighScoreFileName); });
+    HighScoreDefaults(v.HighScores);
+    CreateSingle(HighScoreFile, v.HighScores, [] { return Missing(HighScoreFileName); });
 }
 
-void WriteHighScores() {
+namespace {
+// The table put in place; quiet: no "Waiting to access" line while the
+// lock is waited for.
+void PutHighScores(const HighScoreTable& table, bool quiet) {
     uint8_t bytes[HighScoreTableSize];
-    EncodeHighScores(HighScores, bytes);
-    PutWholeBrief(HighScoreFileName, bytes, sizeof bytes, QuietWrite ? "" : HighScoreFileName);
+    EncodeHighScores(table, bytes);
+    PutWholeBrief(HighScoreFileName, bytes, sizeof bytes, quiet ? "" : HighScoreFileName);
+}
+} // namespace
+
+void WriteHighScores(StoreVisit& v) {
+    PutHighScores(v.HighScores, false);
 }
 
 namespace {
 // The table built in memory from one pass over the player file: the one
 // a write per player would leave.
-void BuildHighScores() {
-    HighScoreDefaults();
-    CountPlayers();
+void BuildHighScores(StoreVisit& v) {
+    HighScoreDefaults(v.HighScores);
+    CountPlayers(v);
     int32_t impossible = 0, first = -1;
-    ScanPlayers(0, PlayerCount, [&](int32_t index, const uint8_t* rec) {
+    ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
         double total = DecodeReal48(rec + PlayerField::TotalScore);
         if (!PossiblePoints(total)) {
@@ -1329,10 +1344,11 @@ void BuildHighScores() {
             if (impossible++ == 0) first = index;
             total = 1000;
         }
-        if (total >= HighScores.HighScores[9]) {
-            DecodePlayer(rec, ScratchPlayer);
-            ScratchPlayer.TotalScore = total;
-            EnterHighScore(ScratchPlayer);
+        if (total >= v.HighScores.HighScores[9]) {
+            PlayerRecord p;
+            DecodePlayer(rec, p);
+            p.TotalScore = total;
+            EnterHighScore(v.HighScores, p);
         }
         return false;
     });
@@ -1344,30 +1360,28 @@ void BuildHighScores() {
 }
 } // namespace
 
-void RebuildHighScores() {
-    QuietWrite = true;
+void RebuildHighScores(StoreVisit& v) {
     // Built without the lock; the lock is held for the rename alone.
-    BuildHighScores();
-    WriteHighScores();
-    QuietWrite = false;
+    BuildHighScores(v);
+    PutHighScores(v.HighScores, true);
 }
 
-void LoadHallOfFame() {
+void LoadHallOfFame(StoreVisit& v) {
     uint8_t bytes[HallOfFameRecordSize];
     FileState state =
         ReadSingle(HallFameFileName, bytes, PlausibleHallOfFame, ReadErrors::Tolerated);
     if (state == FileState::Good) {
-        DecodeHallOfFame(bytes, HallOfFame);
+        DecodeHallOfFame(bytes, v.HallOfFame);
         Corrections c;
-        CorrectHallOfFame(HallOfFame, c);
+        CorrectHallOfFame(v.HallOfFame, c);
         if (c.Any()) {
             SysopNotice(std::string(HallFameFileName) + ": " + c.Text());
-            PutCorrected(HallOfFameFile, bytes, HallOfFame);
+            PutCorrected(HallOfFameFile, bytes, v.HallOfFame);
         }
         return;
     }
     std::string damage = Damage(HallFameFileName, HallOfFameRecordSize, state);
-    HallOfFameDefaults();
+    HallOfFameDefaults(v.HallOfFame);
     if (state == FileState::Unopenable) {
         SysopNotice(std::string(HallFameFileName) + " " + damage + "; " + MonthName() +
                     " is taken as the month in progress for this visit");
@@ -1375,7 +1389,7 @@ void LoadHallOfFame() {
     }
     // Missing or damaged: made anew for this month by one node; the others
     // read that one.
-    FileState made = CreateSingle(HallOfFameFile, HallOfFame, [] {
+    FileState made = CreateSingle(HallOfFameFile, v.HallOfFame, [] {
         uint8_t now[HallOfFameRecordSize];
         FileState s = ReadSingle(HallFameFileName, now, PlausibleHallOfFame, ReadErrors::Tolerated);
         return s == FileState::Missing || s == FileState::Damaged;
@@ -1385,14 +1399,14 @@ void LoadHallOfFame() {
                     MonthName() + ", without the champions it held");
 }
 
-void WriteHallOfFame() {
+void WriteHallOfFame(StoreVisit& v) {
     uint8_t bytes[HallOfFameRecordSize];
-    EncodeHallOfFame(HallOfFame, bytes);
+    EncodeHallOfFame(v.HallOfFame, bytes);
     PutWholeBrief(HallFameFileName, bytes, sizeof bytes, HallFameFileName);
 }
 
-void MonthlyRollover() {
-    if (!MonthHasEnded(HallOfFame)) return;
+void MonthlyRollover(StoreVisit& v) {
+    if (!MonthHasEnded(v.HallOfFame)) return;
     const std::string month = MonthName();
     bool noticed = false;
     for (int attempt = 0;; ++attempt) {
@@ -1401,17 +1415,17 @@ void MonthlyRollover() {
         if (attempt >= 2) outer.emplace(HallFameFileName);
         // The month ends once: a node that finds the new month in the file
         // takes the caller's record from the new player file.
-        HallOfFameRecord disk = HallOfFame;
+        HallOfFameRecord disk = v.HallOfFame;
         if (LoadSingle(HallOfFameFile, disk) == FileState::Good && !MonthHasEnded(disk)) {
-            HallOfFame = disk;
-            FindOrAddPlayer();
+            v.HallOfFame = disk;
+            FindOrAddPlayer(v);
             return;
         }
         // A player file that holds a visit after today says the clock is
         // behind the month named (set back, or the file is wrong): the
         // month in the file is later than this one, not over. Nothing is
         // deleted on such a word, and nothing is written.
-        if (std::string later = VisitAfterToday(); !later.empty()) {
+        if (std::string later = VisitAfterToday(v); !later.empty()) {
             SysopNotice(std::string(HallFameFileName) + " names " + disk.CurrentMonth.Str() +
                         " as the month in progress, but " + PlayerFileName +
                         " holds a visit on " + later + ", after today (" + TodayDate() +
@@ -1420,35 +1434,35 @@ void MonthlyRollover() {
         }
         if (!noticed) {
             noticed = true;
-            RolloverFlag = true;
-            Call(Hooks.RolloverNotice);
+            v.RolloverFlag = true;
+            Call(TheStore.Hooks.RolloverNotice);
         }
         // Last month's champion from last month's file, read without the
         // lock; then the three new files, written and flushed.
         uint64_t playersBefore = 0;
         platform::FileSize(PlayerFileName, playersBefore);
-        BuildHighScores();
-        const int32_t cleared = PlayerCount;
-        HallOfFameRecord next = HallOfFame;
+        BuildHighScores(v);
+        const int32_t cleared = v.PlayerCount;
+        HallOfFameRecord next = v.HallOfFame;
         const std::string ended = next.CurrentMonth.Str();
         std::string champion = "no champion recorded";
         for (int m = 1; m <= 12; ++m) {
             if (next.CurrentMonth == MonthNameOf(m)) {
-                next.ChampNames[m - 1] = HighScores.HighNames[0];
-                next.ChampScores[m - 1] = HighScores.HighScores[0];
-                champion = "champion " + HighScores.HighNames[0].Str() + " with " +
-                           NumberText(HighScores.HighScores[0]) + " points";
+                next.ChampNames[m - 1] = v.HighScores.HighNames[0];
+                next.ChampScores[m - 1] = v.HighScores.HighScores[0];
+                champion = "champion " + v.HighScores.HighNames[0].Str() + " with " +
+                           NumberText(v.HighScores.HighScores[0]) + " points";
                 break;
             }
         }
         next.CurrentMonth = month;
-        HighScoreDefaults();
-        NewPlayer(0);
-        Stake = 0;
+        HighScoreDefaults(v.HighScores);
+        NewPlayer(v, 0);
+        v.Stake = 0;
         uint8_t fame[HallOfFameRecordSize], table[HighScoreTableSize], record[PlayerRecordSize];
         EncodeHallOfFame(next, fame);
-        EncodeHighScores(HighScores, table);
-        EncodePlayer(Player, record);
+        EncodeHighScores(v.HighScores, table);
+        EncodePlayer(v.Player, record);
         // One change: the new month, its empty table and its player file
         // land together, or the old month stays whole.
         Journal change("rollover");
@@ -1470,9 +1484,9 @@ void MonthlyRollover() {
             }
         }
         if (made) {
-            HallOfFame = next;
-            PlayerBase = Player;
-            CountPlayers();
+            v.HallOfFame = next;
+            v.PlayerBase = v.Player;
+            CountPlayers(v);
             SysopNotice(std::string(HallFameFileName) + ": the month " + ended + " ended, " +
                         month + " begins: " + champion + "; " + std::to_string(cleared) +
                         (cleared == 1 ? " player" : " players") + " cleared from " +
@@ -1483,9 +1497,35 @@ void MonthlyRollover() {
     }
 }
 
-void PayDailyWinner() {
+namespace {
+// The daily winner's bonus on the winner's record as read (the lock is
+// held): the 5,000 points go onto the record as the file holds it.
+void PayWinnerLocked(StoreVisit& v, PlayerRecord paid) {
+    const PlayerRecord base = paid;
+    paid.TotalScore += 5000;
+    TraceLine("player " + std::to_string(double(paid.TotalScore) - double(base.TotalScore)) + " " +
+              std::to_string(paid.TurnsUsedToday - base.TurnsUsedToday) + " " +
+              paid.PlayerName.Str());
+    PlayerRecord stored;
+    uint8_t bytes[PlayerRecordSize];
+    int rc;
+    if (StoredPlayer(v, paid, stored)) {
+        MergePlayer(stored, paid, base);
+        EncodePlayer(paid, bytes);
+        rc = platform::WriteAt(PlayerFileName, PlayerOffset(paid.RecordNo), bytes, sizeof bytes);
+    } else {
+        paid.RecordNo = static_cast<int16_t>(v.PlayerCount);
+        if (v.PlayerCount >= kMostPlayers) PlayerFileFull();
+        EncodePlayer(paid, bytes);
+        rc = platform::AppendAt(PlayerFileName, PlayerOffset(v.PlayerCount), bytes, sizeof bytes);
+    }
+    if (rc != 0) RunTimeError(rc, "write", PlayerFileName);
+}
+} // namespace
+
+void PayDailyWinner(StoreVisit& v) {
     std::string today = TodayDate();
-    if (Stats.TodayHighDate == today || RolloverFlag) return;
+    if (v.Stats.TodayHighDate == today || v.RolloverFlag) return;
     // The winner's bonus and the new day of the statistics are one change,
     // prepared without the lock; under it put in place when the files are
     // still as read, so that the bonus is paid once.
@@ -1495,36 +1535,36 @@ void PayDailyWinner() {
         StatsRecord disk;
         DecodeStats(before.Bytes, disk);
         if (disk.TodayHighDate == today) { // another node paid
-            MergeStats(disk);
-            FindOrAddPlayer();
+            MergeStats(v, disk);
+            FindOrAddPlayer(v);
             return;
         }
-        CountPlayers();
+        CountPlayers(v);
         const std::string winner = disk.TodayHighName.Str();
         PlayerRecord paid;
-        int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+        int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
             if (!SameNameExactly(rec, winner)) return false;
             DecodePlayer(rec, paid);
             return true;
         });
         if (hit < 0) { // nobody to pay: the old day stays
-            MergeStats(disk);
-            FindOrAddPlayer();
+            MergeStats(v, disk);
+            FindOrAddPlayer(v);
             return;
         }
         uint8_t recordBefore[PlayerRecordSize];
         if (platform::ReadExact(PlayerFileName, PlayerOffset(hit), recordBefore,
                                 sizeof recordBefore) != 0)
             break;
-        const StatsRecord mine = Stats, base = StatsBase;
-        MergeStats(disk);
-        Stats.TodayHighName = EmptyEntryName;
-        Stats.TodayHighDate = today;
-        Stats.TodayHighScore = 0;
+        const StatsRecord mine = v.Stats, base = v.StatsBase;
+        MergeStats(v, disk);
+        v.Stats.TodayHighName = EmptyEntryName;
+        v.Stats.TodayHighDate = today;
+        v.Stats.TodayHighScore = 0;
         paid.RecordNo = static_cast<int16_t>(hit);
         paid.TotalScore += 5000;
         uint8_t statsBytes[StatsRecordSize], record[PlayerRecordSize];
-        EncodeStats(Stats, statsBytes);
+        EncodeStats(v.Stats, statsBytes);
         EncodePlayer(paid, record);
         Journal change("daily");
         change.Replace(StatsFileName, statsBytes, sizeof statsBytes);
@@ -1540,58 +1580,58 @@ void PayDailyWinner() {
                 std::memcmp(recordNow, recordBefore, sizeof recordNow) == 0) {
                 change.Commit();
                 TraceLine("player 5000.000000 0 " + paid.PlayerName.Str());
-                StatsBase = Stats;
-                FindOrAddPlayer();
+                v.StatsBase = v.Stats;
+                FindOrAddPlayer(v);
                 return;
             }
         }
         change.Drop();
-        Stats = mine;
-        StatsBase = base;
+        v.Stats = mine;
+        v.StatsBase = base;
     }
     {
         // Paid once: the node that finds the old day still in the file
         // under the lock pays and opens the new day.
         NodeLock hold(StatsFileName);
-        SyncStats();
-        if (!(Stats.TodayHighDate == today)) {
-            CountPlayers();
-            std::string winner = Stats.TodayHighName.Str();
-            int32_t hit = ScanPlayers(0, PlayerCount, [&](int32_t, const uint8_t* rec) {
+        SyncStats(v);
+        if (!(v.Stats.TodayHighDate == today)) {
+            CountPlayers(v);
+            std::string winner = v.Stats.TodayHighName.Str();
+            PlayerRecord paid;
+            int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
                 if (!SameNameExactly(rec, winner)) return false;
-                DecodePlayer(rec, Player);
+                DecodePlayer(rec, paid);
                 return true;
             });
             if (hit >= 0) {
-                PlayerBase = Player;
-                Player.TotalScore += 5000;
-                WritePlayer(Player);
-                Stats.TodayHighName = EmptyEntryName;
-                Stats.TodayHighDate = today;
-                Stats.TodayHighScore = 0;
-                PutStats();
+                PayWinnerLocked(v, paid);
+                v.Stats.TodayHighName = EmptyEntryName;
+                v.Stats.TodayHighDate = today;
+                v.Stats.TodayHighScore = 0;
+                PutStats(v);
             }
         }
     }
-    FindOrAddPlayer();
+    FindOrAddPlayer(v);
 }
 
-void RecordTodayHigh() {
+void RecordTodayHigh(StoreVisit& v) {
     // Against today's high as the file holds it when written.
-    UpdateStats([] {
-        if (Player.TodayScore >= Stats.TodayHighScore) {
-            Stats.TodayHighScore = Player.TodayScore;
-            Stats.TodayHighName = Player.PlayerName.View();
+    UpdateStats(v, [&v] {
+        if (v.Player.TodayScore >= v.Stats.TodayHighScore) {
+            v.Stats.TodayHighScore = v.Player.TodayScore;
+            v.Stats.TodayHighName = v.Player.PlayerName.View();
         }
     });
-    TraceLine("leaving " + std::to_string(double(Player.TodayScore)) + " " +
-              Player.PlayerName.Str());
+    TraceLine("leaving " + std::to_string(double(v.Player.TodayScore)) + " " +
+              v.Player.PlayerName.Str());
 }
 
 void InstallStoreHooks(const StoreHooks& hooks) {
-    Hooks = hooks;
+    TheStore.Hooks = hooks;
 }
 
 void ResetStoreState() {
+    TheStore.Noted.clear();
     StoreState = {};
 }

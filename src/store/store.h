@@ -9,19 +9,29 @@
 
 #include "store/records.h"
 
-// The store's program-wide state in one piece, reset as a whole by
-// ResetStoreState.
-struct StoreGlobals {
-    // The current caller's record, the scratch record of the scans and the
-    // single records of the score files.
+// Who is calling, as the store needs it: the name the player file is
+// searched by, and what the sysop menu is opened on. The visit fills it
+// from the door's session before the first load.
+struct StoreCaller {
+    std::string Name;
+    int32_t SecurityLevel = 0;
+    bool LocalLogon = false;
+};
+
+// The store's part of one visit: the caller's record, the records of the
+// score files as this node holds them, and the visit's flags. Every
+// procedure of the store takes it (or the records it needs) by reference.
+struct StoreVisit {
+    StoreCaller Caller;
+    // The caller's record and the single records of the score files.
     PlayerRecord Player;
-    PlayerRecord ScratchPlayer;
     int32_t PlayerCount = 0;
     StatsRecord Stats;
     HighScoreTable HighScores;
     HallOfFameRecord HallOfFame;
+    // A new month was started on this visit (the daily winner is then not
+    // paid).
     bool RolloverFlag = false;
-    bool QuietWrite = false;
     // May the caller play; may the caller open the sysop menu. The daily
     // check sets them from the records; the menus and the games read them.
     bool MayPlay = true;
@@ -39,9 +49,6 @@ struct StoreGlobals {
     bool StatsDamaged = false;
     // The caller's minutes left for the day when the door took them over.
     int16_t MinutesAtStart = 0;
-    // What this run has told the sysop already (visit_log.cpp), so that a
-    // file read again does not say it twice.
-    std::vector<std::string> Noted;
     // The points staked on the game in progress: taken from the caller's
     // balance in the file when the bet was accepted, so that no other node
     // can stake them again. Player.TotalScore still counts them (as the
@@ -52,31 +59,47 @@ struct StoreGlobals {
     // (ReturnLeftStakes). Empty when none.
     std::string StakeFile;
 };
-extern StoreGlobals StoreState;
 
-// The names the program uses, bound to StoreState's members.
+// The visit's store part while the layers above still reach it by name.
+extern StoreVisit StoreState;
 extern PlayerRecord& Player;
-extern PlayerRecord& ScratchPlayer;
 extern int32_t& PlayerCount;
 extern StatsRecord& Stats;
 extern HighScoreTable& HighScores;
 extern HallOfFameRecord& HallOfFame;
 extern bool& RolloverFlag;
-extern bool& QuietWrite;
 extern bool& MayPlay;
 extern bool& SysopAccess;
 
-// What the store has the screens above it show in the middle of its work:
-// the rollover notice and the daily check's three out-of notices. The
-// program's start-up installs them once; a hook not installed does nothing.
-// They are wiring, not state: ResetStoreState leaves them.
+// Who the visit log's lines name: the node and the caller.
+struct LogCaller {
+    int Node = 0;
+    std::string Name;
+};
+
+// What the store has the layers above it do in the middle of its work:
+// the rollover notice, the daily check's three out-of notices, the
+// caller's notice of a full player file, and who the sysop's notes are
+// about. The program's start-up installs them once; a hook not installed
+// does nothing (no caller: node "-", no name).
 struct StoreHooks {
     void (*RolloverNotice)() = nullptr;
     void (*OutOfTime)() = nullptr;
     void (*OutOfTurns)() = nullptr;
     void (*OutOfPoints)() = nullptr;
+    void (*PlayerFileFull)(std::string_view text) = nullptr;
+    LogCaller (*Caller)() = nullptr;
 };
 void InstallStoreHooks(const StoreHooks& hooks);
+
+// What the store keeps for the whole run, beside the visit: the installed
+// hooks and what the sysop has been told already (visit_log.cpp), so that
+// a file read again does not say it twice.
+struct StoreProcess {
+    StoreHooks Hooks;
+    std::vector<std::string> Noted;
+};
+extern StoreProcess TheStore;
 
 // File names as the system spells them.
 extern const char* const PlayerFileName;    // "data\PIPSTACK.Dat"
@@ -85,29 +108,37 @@ extern const char* const HighScoreFileName; // "data\HighScor.Dat"
 extern const char* const HallFameFileName;  // "data\HallFame.Dat"
 
 // Player database.
-void CountPlayers();
+void CountPlayers(StoreVisit& v);
+// Record index (counted from 1) of the player file into record.
 void ReadPlayer(int32_t index, PlayerRecord& record);
-void NewPlayer(int16_t recordNo);
-void WritePlayer(const PlayerRecord& record);
-void FindOrAddPlayer();
-void DailyPlayerCheck();
+// The same into the caller's record, which this node then holds as read.
+void LoadPlayer(StoreVisit& v, int32_t index);
+// The current record made a new player's, for the caller.
+void NewPlayer(StoreVisit& v, int16_t recordNo);
+// The caller's record (v.Player) written: this node's changes applied
+// to the record as the file holds it.
+void WritePlayer(StoreVisit& v);
+// Another player's record (one read by ReadPlayer) written as it stands.
+void WriteOtherPlayer(StoreVisit& v, const PlayerRecord& record);
+void FindOrAddPlayer(StoreVisit& v);
+void DailyPlayerCheck(StoreVisit& v);
 // The caller's record brought up to the file: what other nodes changed
 // of it, with this node's own changes on top.
-void RefreshPlayer();
+void RefreshPlayer(StoreVisit& v);
 // The door's minutes left at the end of the visit, counted against the
 // minutes the caller had when the door took them over.
-void StoreMinutesLeft(int16_t timeLeft);
+void StoreMinutesLeft(StoreVisit& v, int16_t timeLeft);
 
 // The bet of the game in progress, checked under the node lock against
 // the balance as the file holds it and taken from it there. False: the
 // file has fewer points than the bet (Player.TotalScore is then the
 // balance in the file, to tell the caller).
-bool TakeStake(double bet);
+bool TakeStake(StoreVisit& v, double bet);
 // The points staked on the game in progress (0 when none).
-double StakeHeld();
+double StakeHeld(const StoreVisit& v);
 // A game that ends undecided (the visit ends in the middle of it): the
 // stake goes back to the balance in the file.
-void ReturnStake();
+void ReturnStake(StoreVisit& v);
 // At start, under the node lock, after a journal left behind was
 // finished: the stake of each game whose node died (its stake record's
 // writer is gone) goes back to that player's balance in the file, in the
@@ -125,23 +156,24 @@ extern const char* const StakeFileName;
 // (Journal). The new files are written and flushed before the node lock
 // is taken; under the lock they are put in place when the files are
 // still what was merged with, else merged again.
-void WriteSettlement(const std::function<void()>& decide, std::string_view tag = "settle");
+void WriteSettlement(StoreVisit& v, const std::function<void()>& decide,
+                     std::string_view tag = "settle");
 
 // Score files.
-void LoadStats();
-void WriteStats();
+void LoadStats(StoreVisit& v);
+void WriteStats(StoreVisit& v);
 // Writes the statistics as the file holds them at that moment with this
 // node's changes on top, after decide has made its change to them (decide
 // may run more than once, each time on the latest record).
-void UpdateStats(const std::function<void()>& decide);
-void LoadHighScores();
-void WriteHighScores();
-void RebuildHighScores();
-void LoadHallOfFame();
-void WriteHallOfFame();
-void MonthlyRollover();
-void PayDailyWinner();
-void RecordTodayHigh();
+void UpdateStats(StoreVisit& v, const std::function<void()>& decide);
+void LoadHighScores(StoreVisit& v);
+void WriteHighScores(StoreVisit& v);
+void RebuildHighScores(StoreVisit& v);
+void LoadHallOfFame(StoreVisit& v);
+void WriteHallOfFame(StoreVisit& v);
+void MonthlyRollover(StoreVisit& v);
+void PayDailyWinner(StoreVisit& v);
+void RecordTodayHigh(StoreVisit& v);
 
-// Back to the state at program start: StoreState = {}.
+// Back to the state at program start: nothing noted (the hooks stay).
 void ResetStoreState();

@@ -5,10 +5,10 @@
 #include "door/door.h"
 #include "door/visit_log.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/store.h"
 #include "util/lock.h"
+#include "values/cp437.h"
 
 const char* const VisitLogName = "data\\Visits.Log";
 
@@ -21,7 +21,7 @@ void AppendAsUtf8(std::string& line, std::string_view cp437) {
         if (b < 128)
             line += c;
         else
-            platform::AppendUtf8(line, platform::Cp437Glyph(b));
+            AppendUtf8(line, Cp437Glyph(b));
     }
 }
 
@@ -47,6 +47,11 @@ std::string AppendLine(const std::string& line) {
     return "";
 }
 
+// Who the visit's lines name, as the hook says.
+LogCaller Caller() {
+    return TheStore.Hooks.Caller != nullptr ? TheStore.Hooks.Caller() : LogCaller{};
+}
+
 } // namespace
 
 std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
@@ -65,10 +70,10 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
     return line;
 }
 
-void WriteVisitLog(int exitCode) {
+void WriteVisitLog(int exitCode, const LogCaller& caller) {
     if (!platform::IsDirectory("data")) return;
-    std::string line = VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName,
-                                    VisitEnd(exitCode));
+    std::string line =
+        VisitLogLine(platform::TheClock().Now(), caller.Node, caller.Name, VisitEnd(exitCode));
     std::string why = AppendLine(line);
     // A visit that ended with a run-time error has told the sysop why:
     // the log fails for the same reason (a full disk), once is enough.
@@ -94,14 +99,15 @@ std::string ShownText(std::string_view cp437) {
 }
 
 void SysopNotice(std::string_view text) {
+    const LogCaller caller = Caller();
     std::string shown = ShownText(text);
-    auto& noted = StoreState.Noted;
+    auto& noted = TheStore.Noted;
     for (const std::string& n : noted)
         if (n == shown) return;
     noted.push_back(shown);
     std::string why;
     if (platform::IsDirectory("data"))
-        why = AppendLine(VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName,
+        why = AppendLine(VisitLogLine(platform::TheClock().Now(), caller.Node, caller.Name,
                                       "note: " + shown));
     std::string line = "Pipstack: " + shown;
     if (!why.empty()) line += " (not in " + std::string(VisitLogName) + ": " + why + ")";
@@ -109,8 +115,8 @@ void SysopNotice(std::string_view text) {
 }
 
 void NoteForSysop(std::string_view text) {
-    std::string line =
-        VisitLogLine(platform::TheClock().Now(), Session.Node, Session.UserName, text);
+    const LogCaller caller = Caller();
+    std::string line = VisitLogLine(platform::TheClock().Now(), caller.Node, caller.Name, text);
     if (platform::IsDirectory("data")) platform::AppendTo(VisitLogName, line.data(), line.size());
     platform::WriteSysopLog(line);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "store/store.h"
 
 extern const char* const VisitLogName; // "data\Visits.Log"
 
@@ -19,7 +20,7 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
 // before the door made it). A failure to write is told on standard error
 // (unless the visit already ended with a run-time error, which was told)
 // and never changes how the visit ends.
-void WriteVisitLog(int exitCode);
+void WriteVisitLog(int exitCode, const LogCaller& caller);
 
 // Text from a data file made safe to show: every control byte (below 32,
 // and 127) as \xNN; other bytes as they are (code page 437).

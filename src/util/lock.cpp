@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -49,10 +50,6 @@ void TraceLine(std::string_view line) {
     if (TheLock.Held()) return;
     platform::AppendTrace(UtilState.PendingTrace);
     UtilState.PendingTrace.clear();
-}
-
-bool TestLock() {
-    return TheLock.HeldElsewhere();
 }
 
 bool TakeLock() {

@@ -51,7 +51,7 @@ class DiceTest : public fake::DoorTest {
         ASSERT_EQ(platform::WriteWhole(PlayerFileName, bytes, sizeof bytes), 0);
         SaveStatsFile();
         // As start-up leaves them: the records as read from the files.
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         SetRandomSource([this](int bound) { return NextRandom(bound); });
     }
 
@@ -59,7 +59,7 @@ class DiceTest : public fake::DoorTest {
         uint8_t bytes[StatsRecordSize];
         EncodeStats(Stats, bytes);
         ASSERT_EQ(platform::WriteWhole(StatsFileName, bytes, sizeof bytes), 0);
-        LoadStats();
+        LoadStats(StoreState);
     }
 
     // The scripted generator: values as the game uses them (1..6 for a
@@ -126,7 +126,7 @@ class DiceTest : public fake::DoorTest {
         ASSERT_EQ(file.size(), 2u * PlayerRecordSize);
         uint8_t bytes[StatsRecordSize];
         PlayerRecord onFile = Player;
-        onFile.TotalScore = double(Player.TotalScore) - StakeHeld();
+        onFile.TotalScore = double(Player.TotalScore) - StakeHeld(StoreState);
         EncodePlayer(onFile, bytes);
         EXPECT_EQ(file.substr(PlayerRecordSize),
                   std::string(reinterpret_cast<char*>(bytes), PlayerRecordSize));

@@ -148,10 +148,10 @@ TEST_F(DiceTest, BetIsAskedForUntilItLiesWithinTheBalance) {
         EXPECT_EQ(clock.DelayedMs, refused ? 2000u : 0u) << c.typed;
         EXPECT_EQ(Player.TotalScore, 1000);
         // The stake is out of the balance in the file until the game ends.
-        EXPECT_EQ(StakeHeld(), c.bet) << c.typed;
+        EXPECT_EQ(StakeHeld(StoreState), c.bet) << c.typed;
         EXPECT_EQ(double(PlayerOnDisk().TotalScore), 1000 - c.bet) << c.typed;
         EXPECT_EQ(keys.Pending(), 0u);
-        ReturnStake();
+        ReturnStake(StoreState);
         EXPECT_EQ(double(PlayerOnDisk().TotalScore), 1000) << c.typed;
     }
 }

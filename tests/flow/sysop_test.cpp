@@ -17,13 +17,13 @@ class SysopMenuTest : public fake::DoorTest {
         fake::DoorTest::SetUp();
         std::filesystem::create_directory("data");
         StartRemote("The Sysop");
-        LoadStats(); // a new installation: level 32000, 50 turns, bells on
+        LoadStats(StoreState); // a new installation: level 32000, 50 turns, bells on
     }
 
     // The settings as data/Stats.Dat holds them.
     StatsRecord Stored() {
         StatsRecord mine = Stats;
-        LoadStats();
+        LoadStats(StoreState);
         StatsRecord stored = Stats;
         Stats = mine;
         return stored;

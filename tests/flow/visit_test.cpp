@@ -9,13 +9,13 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "support/fakes.h"
 #include "util/dates.h"
-#include "util/helpers.h"
 #include "util/other_node_lock.h"
 
 namespace {
@@ -66,15 +66,15 @@ class VisitTest : public fake::DoorTest {
     // A caller already in the player file with today's record as given.
     void PrepareCaller(const std::string& name, double total, int turnsUsed, int minutes) {
         fs::create_directory("data");
-        LoadStats();
+        LoadStats(StoreState);
         Session.UserName = name;
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         Player.TotalScore = total;
         Player.TurnsUsedToday = static_cast<int16_t>(turnsUsed);
         Player.TurnsAllowedToday = 50;
         Player.MinutesLeftToday = static_cast<int16_t>(minutes);
         Player.LastPlayed = TodayDate();
-        WritePlayer(Player);
+        WritePlayer(StoreState);
         ResetStoreState();
     }
 };
@@ -273,9 +273,9 @@ namespace {
 TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) {
     const double nearTop = 1.7e38;
     PrepareCaller("Rich Caller", nearTop, 0, 30);
-    LoadStats();
+    LoadStats(StoreState);
     Stats.Jackpot = nearTop;
-    WriteStats();
+    WriteStats(StoreState);
     ResetStoreState();
     StartRemote("Rich Caller");
     // The first mover's draw, then the dealt hands: 12 for the computer,
@@ -292,10 +292,10 @@ TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) 
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(Row(row).find("Runtime error"), std::string::npos) << Row(row);
     ResetStoreState();
-    LoadStats();
+    LoadStats(StoreState);
     EXPECT_EQ(double(Stats.Jackpot), 10000);
     Session.UserName = "Rich Caller";
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(double(Player.TotalScore), 11000) << Rows(1, 25);
     EXPECT_FALSE(locktest::NodeLockHeld());
 }

@@ -2,11 +2,12 @@
 """Checks that the source tree's layers run one way.
 
 The layers, top to bottom, are: main.cpp, flow, dice, screens, store, util,
-door, platform. A file may include headers of its own folder and of the
-folders below it, never of a folder above it. Operating-system headers are
-included only under platform/, and so is what reaches the system through
-the C++ library: the environment (getenv), the file system
-(std::filesystem, fopen, the file streams) and the clocks
+door, platform, values. A file may include headers of its own folder and of
+the folders below it, never of a folder above it; values/, at the bottom,
+includes nothing but its own headers and the standard library.
+Operating-system headers are included only under platform/, and so is what
+reaches the system through the C++ library: the environment (getenv), the
+file system (std::filesystem, fopen, the file streams) and the clocks
 (std::chrono's system, steady and high-resolution clocks, time(),
 clock_gettime, gettimeofday, localtime).
 
@@ -17,7 +18,7 @@ import os
 import re
 import sys
 
-LAYERS = ["main", "flow", "dice", "screens", "store", "util", "door", "platform"]
+LAYERS = ["main", "flow", "dice", "screens", "store", "util", "door", "platform", "values"]
 
 # Headers of the operating system rather than of C++: only platform/ may
 # include them.
@@ -138,6 +139,7 @@ FIXTURE_FAULTS = [
     "util/clocks.h:10: uses gettimeofday outside platform/",
     "util/clocks.h:11: uses localtime outside platform/",
     "util/clocks.h:12: uses localtime outside platform/",
+    "values/upward.h:1: values includes platform/clock.h, a layer above it",
 ]
 
 

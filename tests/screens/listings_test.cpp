@@ -16,14 +16,14 @@ class ListingsTest : public ScreensTest {
     // A caller in the player file with the given balance.
     void AddCaller(const std::string& name, double total) {
         Session.UserName = name;
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         Player.TotalScore = total;
-        WritePlayer(Player);
+        WritePlayer(StoreState);
     }
 };
 
 TEST_F(ListingsTest, HighScoresColumns) {
-    LoadStats();
+    LoadStats(StoreState);
     AddCaller("Rich Caller", 1234567);
     AddCaller("Second", 1000);
     keys.Type(" ");
@@ -58,8 +58,8 @@ TEST_F(ListingsTest, HighScoresColumns) {
 }
 
 TEST_F(ListingsTest, HallOfFameColumns) {
-    LoadStats();
-    LoadHallOfFame();
+    LoadStats(StoreState);
+    LoadHallOfFame(StoreState);
     HallOfFame.ChampNames[2] = "No-One"; // copied from an empty table
     HallOfFame.ChampNames[5] = "June Champ";
     HallOfFame.ChampScores[5] = 1234567;
@@ -85,10 +85,10 @@ TEST_F(ListingsTest, HallOfFameColumns) {
 }
 
 TEST_F(ListingsTest, YourInfoOfANewCallerAfterTheDailyCheck) {
-    LoadStats();
+    LoadStats(StoreState);
     Session.UserName = "New Caller";
-    FindOrAddPlayer();
-    DailyPlayerCheck();
+    FindOrAddPlayer(fake::CallerVisit());
+    DailyPlayerCheck(fake::CallerVisit());
     keys.Type(" ");
     ShowYourInfo();
     EXPECT_TRUE(Span(31, 4, "Y O U R   I N F O", 0x1F));

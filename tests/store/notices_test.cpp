@@ -78,11 +78,11 @@ class NoticeTest : public StoreTest {
 
     void LoadAll() {
         ASSERT_EQ(RunUntilEnd([] {
-                      LoadStats();
-                      FindOrAddPlayer();
-                      LoadHighScores();
-                      LoadHallOfFame();
-                      MonthlyRollover();
+                      LoadStats(StoreState);
+                      FindOrAddPlayer(fake::CallerVisit());
+                      LoadHighScores(StoreState);
+                      LoadHallOfFame(StoreState);
+                      MonthlyRollover(fake::CallerVisit());
                   }),
                   -1);
     }
@@ -338,7 +338,7 @@ TEST_F(MonthNoticeTest, AMonthLaterThanTheClockDeletesNothing) {
 TEST_F(NoticeTest, AVisitLogThatCannotBeWrittenIsToldOnceAndEndsNothing) {
     StartRemote("Ann");
     std::filesystem::create_directory("data/Visits.Log"); // not a file
-    EXPECT_EQ(RunUntilEnd([] { WriteVisitLog(0); }), -1);
+    EXPECT_EQ(RunUntilEnd([] { WriteVisitLog(0, {Session.Node, Session.UserName}); }), -1);
     EXPECT_EQ(StderrLines(),
               std::vector<std::string>{"Pipstack: the visit's line was not added to "
                                        "data\\Visits.Log: File access denied (write "
@@ -356,7 +356,7 @@ TEST_F(NoticeTest, AVisitLogThatCannotBeWrittenIsToldOnceAndEndsNothing) {
     // same full disk) is not told again.
     gSysopNotes.clear();
     EXPECT_EQ(RunUntilEnd([] { RunTimeError(101, "write", "data\\Stats.Dat"); }), 101);
-    EXPECT_EQ(RunUntilEnd([] { WriteVisitLog(101); }), -1);
+    EXPECT_EQ(RunUntilEnd([] { WriteVisitLog(101, {Session.Node, Session.UserName}); }), -1);
     EXPECT_EQ(gSysopNotes, "");
 }
 

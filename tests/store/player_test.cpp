@@ -17,8 +17,8 @@ class PlayerFileTest : public StoreTest {};
 
 TEST_F(PlayerFileTest, FirstCallerOnANewInstallation) {
     StartRemote("John Smith");
-    LoadStats();
-    FindOrAddPlayer();
+    LoadStats(StoreState);
+    FindOrAddPlayer(fake::CallerVisit());
 
     // The new record, laid out by hand.
     Bytes g(PlayerRecordSize, 0);
@@ -31,7 +31,7 @@ TEST_F(PlayerFileTest, FirstCallerOnANewInstallation) {
     EXPECT_EQ(Player.RecordNo, 0);
 
     line.Send("   ");
-    EXPECT_EQ(RunUntilEnd([] { DailyPlayerCheck(); }), -1);
+    EXPECT_EQ(RunUntilEnd([] { DailyPlayerCheck(fake::CallerVisit()); }), -1);
     EXPECT_TRUE(MayPlay);
     g[47] = 50; // TurnsAllowedToday
     g[51] = 0;
@@ -45,7 +45,7 @@ TEST_F(PlayerFileTest, LaterCallersAreAppendedInTurn) {
     const char* names[] = {"Ann", "Bob", "Cat"};
     for (int i = 0; i < 3; ++i) {
         Session.UserName = names[i];
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         EXPECT_EQ(Player.RecordNo, i);
         EXPECT_EQ(PlayerCount, i + 1);
     }
@@ -56,7 +56,7 @@ TEST_F(PlayerFileTest, LaterCallersAreAppendedInTurn) {
     // A known caller is found again; nothing is added or written.
     Session.UserName = "Bob";
     Bytes before = FileBytes(kPlayers);
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(Player.RecordNo, 1);
     EXPECT_EQ(FileBytes(kPlayers), before);
 }
@@ -80,7 +80,7 @@ TEST_F(PlayerFileTest, NamesMatchInAnyLetterCaseAndOnTheirFirst30Characters) {
         SCOPED_TRACE(c.arrives);
         int before = RecordsInFile();
         Session.UserName = c.arrives;
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         if (c.record >= 0) {
             EXPECT_EQ(Player.RecordNo, c.record);
             EXPECT_EQ(RecordsInFile(), before);
@@ -96,10 +96,10 @@ TEST_F(PlayerFileTest, NamesMatchInAnyLetterCaseAndOnTheirFirst30Characters) {
 
     // A long name seen for the first time is stored cut and found next time.
     Session.UserName = "Maximilian Alexander Huntington-Smythe";
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     int added = Player.RecordNo;
     EXPECT_EQ(Player.PlayerName.Str(), "Maximilian Alexander Huntingto");
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(Player.RecordNo, added);
     EXPECT_EQ(RecordsInFile(), added + 1);
 }
@@ -111,13 +111,13 @@ TEST_F(PlayerFileTest, SearchAcrossManyRecords) {
     AddPlayers(seeds);
     for (int i : {0, 399, 400, 401, 799, 800, 1000}) {
         Session.UserName = "PLAYER " + std::to_string(i);
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         EXPECT_EQ(Player.RecordNo, i);
         EXPECT_EQ(double(Player.TotalScore), 1000.0 + i);
     }
     EXPECT_EQ(RecordsInFile(), 1001);
     Session.UserName = "Player 1001";
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(Player.RecordNo, 1001);
     EXPECT_EQ(PlayerCount, 1002);
 }
@@ -162,7 +162,7 @@ TEST_F(PlayerFileTest, AddingHoldsTheLockSoTwoNodesNeverShareARecordNumber) {
         };
         platform::SetClock(&hook);
         Session.UserName = "Bob";
-        FindOrAddPlayer();
+        FindOrAddPlayer(fake::CallerVisit());
         platform::SetClock(&clock);
 
         EXPECT_GT(hook.Millis(), 0u);
@@ -179,7 +179,7 @@ TEST_F(PlayerFileTest, FindingAKnownCallerTakesNoLock) {
     AddPlayers({{"Ann"}});
     locktest::OtherNodeLock other;
     Session.UserName = "Ann";
-    FindOrAddPlayer();
+    FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(clock.Millis(), 0u);
     EXPECT_TRUE(LockThere()); // another node's lock is left alone
 }
@@ -187,13 +187,13 @@ TEST_F(PlayerFileTest, FindingAKnownCallerTakesNoLock) {
 TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAsLongAsItIsHeldAndALeftOverOneCostsNothing) {
     StartRemote("Ann");
     AddPlayers({{"Ann"}, {"Bob"}});
-    ReadPlayer(2, Player);
+    LoadPlayer(StoreState, 2);
     Player.TotalScore = 4321;
     {
         locktest::OtherNodeLock other;
         locktest::ReleaseWhen(clock, other, 6000); // a slow node: waited for
         line.output.clear();
-        WritePlayer(Player);
+        WritePlayer(StoreState);
         EXPECT_GE(clock.Millis(), 6000u);
         EXPECT_EQ(line.output.find("Waiting"), std::string::npos);
         EXPECT_FALSE(LockThere());
@@ -204,7 +204,7 @@ TEST_F(PlayerFileTest, WriteWaitsSilentlyForAHeldLockAsLongAsItIsHeldAndALeftOve
     // The lock file of a node that died: no wait, and it is gone after.
     uint64_t before = clock.Millis();
     MakeDeadLock();
-    WritePlayer(Player);
+    WritePlayer(StoreState);
     EXPECT_EQ(clock.Millis(), before);
     EXPECT_FALSE(LockThere());
 }
@@ -214,7 +214,7 @@ TEST_F(PlayerFileTest, WriteIsOfACopyAtTheRecordsOwnPosition) {
     PlayerRecord r;
     ReadPlayer(3, r);
     r.TodayScore = 77;
-    WritePlayer(r);
+    WriteOtherPlayer(StoreState, r);
     EXPECT_EQ(double(RecordAt(2).TodayScore), 77);
     EXPECT_EQ(RecordsInFile(), 3);
 }
@@ -228,10 +228,13 @@ TEST_F(PlayerFileTest, FileFailuresEndTheProgramWithTheDosError) {
     };
     const Case cases[] = {
         {"player file is a directory", [] { std::filesystem::create_directory(kPlayers); },
-         [] { FindOrAddPlayer(); }, 5},
-        {"player file gone before a write", [] {}, [] { WritePlayer(Player); }, 2},
+         [] { FindOrAddPlayer(fake::CallerVisit()); }, 5},
+        {"player file gone before a write", [] {}, [] { WritePlayer(StoreState); }, 2},
         {"record beyond the end of the file", [this] { AddPlayers({{"Ann"}}); },
-         [] { ReadPlayer(2, ScratchPlayer); }, 100},
+         [] {
+             PlayerRecord r;
+             ReadPlayer(2, r);
+         }, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,13 +248,13 @@ TEST_F(PlayerFileTest, FileFailuresEndTheProgramWithTheDosError) {
 
 TEST_F(PlayerFileTest, CountIsZeroWithoutAFileAndCountsWholeRecords) {
     PlayerCount = 9;
-    CountPlayers();
+    CountPlayers(StoreState);
     EXPECT_EQ(PlayerCount, 0);
     AddPlayers({{"Ann"}, {"Bob"}});
     Bytes b = FileBytes(kPlayers);
     b.resize(b.size() + 100); // a record being written by another node
     WriteFile(kPlayers, b);
-    CountPlayers();
+    CountPlayers(StoreState);
     EXPECT_EQ(PlayerCount, 2);
 }
 
@@ -266,17 +269,17 @@ class DailyCheckTest : public StoreTest {
     // A caller with the given record; the notices' pause prompts get keys.
     void Check(const std::string& lastPlayed, double total, int used, int allowed, int minutes,
                int turnsPerDay = 50) {
-        LoadStats();
+        LoadStats(StoreState);
         Stats.TurnsPerDay = static_cast<int16_t>(turnsPerDay);
         AddPlayers({{"Ann", total, lastPlayed}});
-        ReadPlayer(1, Player);
+        LoadPlayer(StoreState, 1);
         Player.TurnsUsedToday = static_cast<int16_t>(used);
         Player.TurnsAllowedToday = static_cast<int16_t>(allowed);
         Player.MinutesLeftToday = static_cast<int16_t>(minutes);
         line.Send("     ");
         line.output.clear();
         MayPlay = true;
-        ASSERT_EQ(RunUntilEnd([] { DailyPlayerCheck(); }), -1);
+        ASSERT_EQ(RunUntilEnd([] { DailyPlayerCheck(fake::CallerVisit()); }), -1);
     }
     bool Shown(const char* text) { return line.output.find(text) != std::string::npos; }
 };
@@ -362,14 +365,14 @@ TEST_F(DailyCheckTest, SysopAccessByLevelOrAtTheConsole) {
         {-5, 0, false, false},       {0, 0, false, true}, // a file that stores 0 keeps it
     };
     AddPlayers({{"Ann"}});
-    ReadPlayer(1, Player);
+    LoadPlayer(StoreState, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.securityLevel);
         Session.SecurityLevel = c.securityLevel;
         Session.LocalLogon = c.local;
         Stats.SysopSecLevel = c.sysopLevel;
         Stats.TurnsPerDay = 50;
-        DailyPlayerCheck();
+        DailyPlayerCheck(fake::CallerVisit());
         EXPECT_EQ(SysopAccess, c.access);
     }
 }
@@ -392,7 +395,7 @@ TEST_F(FullPlayerFileTest, TheNextNewCallerIsToldAndNothingIsWritten) {
 
     StartRemote("One Too Many");
     line.output.clear();
-    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), 0);
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(fake::CallerVisit()); }), 0);
     EXPECT_NE(line.output.find("The player file is full"), std::string::npos);
     bool onLocalScreen = false;
     for (int row = 1; row <= 23; ++row)
@@ -404,7 +407,7 @@ TEST_F(FullPlayerFileTest, TheNextNewCallerIsToldAndNothingIsWritten) {
 
     // Players already there still get in.
     Session.UserName = "p32766";
-    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(); }), -1);
+    EXPECT_EQ(RunUntilEnd([] { FindOrAddPlayer(fake::CallerVisit()); }), -1);
     EXPECT_EQ(Player.RecordNo, 32766);
 }
 
@@ -422,7 +425,7 @@ TEST_F(PlayerFileTest, AFailureWhileAddingUnderTheLockLeavesNoLockBehind) {
     };
     platform::SetClock(&hook);
     Session.UserName = "Bob";
-    int code = RunUntilEnd([] { FindOrAddPlayer(); });
+    int code = RunUntilEnd([] { FindOrAddPlayer(fake::CallerVisit()); });
     platform::SetClock(&clock);
     EXPECT_EQ(code, 5);
     EXPECT_FALSE(LockThere());
@@ -431,7 +434,7 @@ TEST_F(PlayerFileTest, AFailureWhileAddingUnderTheLockLeavesNoLockBehind) {
 TEST_F(PlayerFileTest, OnePlayerOnTwoNodesKeepsThePointsOfBothAndGainsNoTurns) {
     StartRemote("Ann");
     AddPlayers({{"Bob"}, {"Ann", 1000, "12/13/26"}});
-    ReadPlayer(2, Player); // this node's view: 1000 points, 0 turns
+    LoadPlayer(StoreState, 2); // this node's view: 1000 points, 0 turns
     // This node wins 50 in one game.
     Player.TotalScore = Player.TotalScore + 50;
     Player.TodayScore = Player.TodayScore + 50;
@@ -444,7 +447,7 @@ TEST_F(PlayerFileTest, OnePlayerOnTwoNodesKeepsThePointsOfBothAndGainsNoTurns) {
     EncodePlayer(other, file.data() + PlayerRecordSize);
     WriteFile(kPlayers, file);
 
-    WritePlayer(Player);
+    WritePlayer(StoreState);
     PlayerRecord onDisk = RecordAt(1);
     EXPECT_EQ(double(onDisk.TotalScore), 750);
     EXPECT_EQ(double(onDisk.TodayScore), 50);

@@ -27,9 +27,9 @@ class ScoreFilesTest : public StoreTest {
 TEST_F(ScoreFilesTest, NewInstallationCreatesTheThreeFilesWithTheirDefaults) {
     StartRemote("Ann");
     line.output.clear();
-    LoadStats();
-    LoadHighScores();
-    LoadHallOfFame();
+    LoadStats(StoreState);
+    LoadHighScores(StoreState);
+    LoadHallOfFame(StoreState);
     EXPECT_EQ(FileBytes(kStats), golden::NewStats("Dec"));
     EXPECT_EQ(FileBytes(kHigh), golden::NewHighScores());
     EXPECT_EQ(FileBytes(kFame), golden::NewHallOfFame("Dec"));
@@ -50,14 +50,14 @@ TEST_F(ScoreFilesTest, ExistingFilesAreReadAsStored) {
     PutText(fame, 4 + 31 * 9, "Ann");
     WriteFile(kFame, fame);
 
-    LoadStats();
-    LoadHallOfFame();
+    LoadStats(StoreState);
+    LoadHallOfFame(StoreState);
     EXPECT_EQ(Stats.SysopSecLevel, 0);
     EXPECT_EQ(double(Stats.Jackpot), 1000);
     EXPECT_EQ(HallOfFame.CurrentMonth.Str(), "Nov");
     EXPECT_EQ(HallOfFame.ChampNames[9].Str(), "Ann");
-    WriteStats();
-    WriteHallOfFame();
+    WriteStats(StoreState);
+    WriteHallOfFame(StoreState);
     EXPECT_EQ(FileBytes(kStats), stats);
     EXPECT_EQ(FileBytes(kFame), fame);
 }
@@ -96,11 +96,11 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
         WriteFile(kHigh, golden::NewHighScores());
         WriteFile(c.path, c.content);
         ASSERT_EQ(RunUntilEnd([] {
-                      LoadStats();
-                      FindOrAddPlayer();
-                      LoadHighScores();
-                      LoadHallOfFame();
-                      MonthlyRollover();
+                      LoadStats(StoreState);
+                      FindOrAddPlayer(fake::CallerVisit());
+                      LoadHighScores(StoreState);
+                      LoadHallOfFame(StoreState);
+                      MonthlyRollover(fake::CallerVisit());
                   }),
                   -1);
         // New-installation values in memory, never the sysop menu for them.
@@ -109,7 +109,7 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
         EXPECT_EQ(double(Stats.Jackpot), 10000);
         Session.SecurityLevel = 32767;
         line.Send("     ");
-        RunUntilEnd([] { DailyPlayerCheck(); });
+        RunUntilEnd([] { DailyPlayerCheck(fake::CallerVisit()); });
         EXPECT_EQ(SysopAccess, std::string(c.path) != kStats);
         // No new month: every player is kept.
         EXPECT_FALSE(RolloverFlag);
@@ -123,7 +123,7 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
         EXPECT_EQ(Table()[0],
                   (std::pair<std::string, double>{rebuilt ? "Bob" : "No-One", rebuilt ? 3000 : 0}));
         EXPECT_EQ(FileLength(kHigh), 470u);
-        WriteStats();
+        WriteStats(StoreState);
         EXPECT_EQ(FileLength(kStats), 1263u);
         EXPECT_FALSE(LockThere());
     }
@@ -131,23 +131,23 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
 
 TEST_F(ScoreFilesTest, HighScoreFileThatCannotBeOpenedEndsTheProgram) {
     std::filesystem::create_directory(kHigh);
-    EXPECT_EQ(RunUntilEnd([] { LoadHighScores(); }), 5);
+    EXPECT_EQ(RunUntilEnd([] { LoadHighScores(StoreState); }), 5);
 }
 
 TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeAndIsWaitedForUntilLetGo) {
     StartRemote("Ann");
-    LoadStats();
-    LoadHighScores();
-    LoadHallOfFame();
+    LoadStats(StoreState);
+    LoadHighScores(StoreState);
+    LoadHallOfFame(StoreState);
     struct Case {
         const char* name;
         std::function<void()> write;
         const char* path;
     };
     const Case cases[] = {
-        {"data\\Stats.Dat", [] { WriteStats(); }, kStats},
-        {"data\\HighScor.Dat", [] { WriteHighScores(); }, kHigh},
-        {"data\\HallFame.Dat", [] { WriteHallOfFame(); }, kFame},
+        {"data\\Stats.Dat", [] { WriteStats(StoreState); }, kStats},
+        {"data\\HighScor.Dat", [] { WriteHighScores(StoreState); }, kHigh},
+        {"data\\HallFame.Dat", [] { WriteHallOfFame(StoreState); }, kFame},
     };
     Stats.Jackpot = 777;
     HighScores.HighScores[0] = 777;
@@ -191,7 +191,7 @@ TEST_F(ScoreFilesTest, AHeldLockShowsTheNoticeAndIsWaitedForUntilLetGo) {
 
 TEST_F(ScoreFilesTest, RebuildRanksEqualBalancesLaterPlayerFirst) {
     AddPlayers({{"First", 1000}, {"Second", 1500}, {"Third", 1000}});
-    RebuildHighScores();
+    RebuildHighScores(StoreState);
     Bytes g = golden::NewHighScores();
     golden::PutField(g, 0, 30, "Second");
     PutBytes(g, 310, {0x8B, 0x00, 0x00, 0x00, 0x80, 0x3B}); // 1500
@@ -202,7 +202,6 @@ TEST_F(ScoreFilesTest, RebuildRanksEqualBalancesLaterPlayerFirst) {
     EXPECT_EQ(FileBytes(kHigh), g);
     EXPECT_EQ(Table()[0].first, "Second");
     EXPECT_EQ(Table()[3].first, "No-One");
-    EXPECT_FALSE(QuietWrite);
 }
 
 TEST_F(ScoreFilesTest, RebuildKeepsTheTenBestOfElevenAndOfManyBlocks) {
@@ -211,7 +210,7 @@ TEST_F(ScoreFilesTest, RebuildKeepsTheTenBestOfElevenAndOfManyBlocks) {
     for (int i = 0; i < 11; ++i)
         eleven.push_back({"P" + std::to_string(i), balances[i]});
     AddPlayers(eleven);
-    RebuildHighScores();
+    RebuildHighScores(StoreState);
     std::vector<std::pair<std::string, double>> expect = {
         {"P3", 7000}, {"P7", 4000}, {"P5", 2500}, {"P9", 1200}, {"P1", 1100},
         {"P4", 900},  {"P10", 800}, {"P8", 650},  {"P0", 300},  {"P2", 50}};
@@ -225,7 +224,7 @@ TEST_F(ScoreFilesTest, RebuildKeepsTheTenBestOfElevenAndOfManyBlocks) {
     for (int i : {0, 399, 400, 799, 800, 1202})
         many[i].Total = 100000 + i;
     AddPlayers(many);
-    RebuildHighScores();
+    RebuildHighScores(StoreState);
     auto t = Table();
     std::vector<std::string> top;
     for (int k = 0; k < 6; ++k)
@@ -243,7 +242,7 @@ TEST_F(ScoreFilesTest, RebuildWaitsForAHeldLockSilently) {
         locktest::OtherNodeLock other;
         locktest::ReleaseWhen(clock, other, 6000);
         line.output.clear();
-        RebuildHighScores();
+        RebuildHighScores(StoreState);
         EXPECT_GE(clock.Millis(), 6000u);
         EXPECT_FALSE(Shown("Waiting"));
         EXPECT_FALSE(LockThere());
@@ -253,7 +252,7 @@ TEST_F(ScoreFilesTest, RebuildWaitsForAHeldLockSilently) {
     locktest::OtherNodeLock other;
     locktest::ReleaseWhen(clock, other, clock.Millis() + 1000);
     HighScores.HighScores[9] = 1; // something to write
-    WriteHighScores();
+    WriteHighScores(StoreState);
     EXPECT_TRUE(Shown("Waiting to access data\\HighScor.Dat"));
 }
 
@@ -261,20 +260,20 @@ TEST_F(ScoreFilesTest, MonthlyRolloverRecordsTheChampionAndStartsAfresh) {
     clock.SetNow(2026, 4, 2, 9, 0, 0);
     StartRemote("Cat");
     AddPlayers({{"Ann", 1500, "03/30/26"}, {"Bob", 3000, "03/31/26"}, {"Cat", 4000, "03/29/26"}});
-    LoadStats();
+    LoadStats(StoreState);
     Stats.TodayHighName = "Cat";
     Stats.TodayHighDate = "03/31/26";
     Stats.TodayHighScore = 900;
-    WriteStats();
+    WriteStats(StoreState);
     Bytes fame = golden::NewHallOfFame("Mar");
     PutText(fame, 4 + 31 * 2, "Old March");
     WriteFile(kFame, fame);
-    FindOrAddPlayer();
-    LoadHighScores();
-    LoadHallOfFame();
+    FindOrAddPlayer(fake::CallerVisit());
+    LoadHighScores(StoreState);
+    LoadHallOfFame(StoreState);
     line.output.clear();
 
-    MonthlyRollover();
+    MonthlyRollover(fake::CallerVisit());
     EXPECT_TRUE(RolloverFlag);
     EXPECT_TRUE(Shown("Please Hold. Monthly Rollover..."));
     // March's champion: the best balance at the first start in April.
@@ -298,7 +297,7 @@ TEST_F(ScoreFilesTest, MonthlyRolloverRecordsTheChampionAndStartsAfresh) {
     EXPECT_EQ(FileBytes(kHigh), golden::NewHighScores());
 
     // The daily payment is skipped in this run; today's high is untouched.
-    PayDailyWinner();
+    PayDailyWinner(fake::CallerVisit());
     EXPECT_EQ(double(RecordAt(0).TotalScore), 1000);
     EXPECT_EQ(Stats.TodayHighName.Str(), "Cat");
     EXPECT_EQ(Stats.TodayHighDate.Str(), "03/31/26");
@@ -309,7 +308,7 @@ TEST_F(ScoreFilesTest, NoRolloverWithinTheMonthWhateverTheLetterCase) {
     AddPlayers({{"Ann", 1500}});
     HallOfFame.CurrentMonth = "DEC";
     Session.UserName = "Ann";
-    MonthlyRollover();
+    MonthlyRollover(fake::CallerVisit());
     EXPECT_FALSE(RolloverFlag);
     EXPECT_EQ(RecordsInFile(), 1);
     EXPECT_FALSE(std::filesystem::exists(kHigh));
@@ -320,14 +319,14 @@ class DailyWinnerTest : public ScoreFilesTest {
     void SetUp() override {
         ScoreFilesTest::SetUp();
         StartRemote("Bob");
-        LoadStats();
+        LoadStats(StoreState);
         AddPlayers({{"Ann", 2000}, {"Bob", 3000}, {"Cat", 500}});
     }
     void Holder(const char* name, const char* date) {
         Stats.TodayHighName = name;
         Stats.TodayHighDate = date;
         Stats.TodayHighScore = 350;
-        WriteStats();
+        WriteStats(StoreState);
     }
 };
 
@@ -341,7 +340,7 @@ TEST_F(DailyWinnerTest, YesterdaysHighScorerIsPaid5000) {
         SCOPED_TRACE(c.holder);
         double before = double(RecordAt(c.paidIndex).TotalScore);
         Holder(c.holder, "12/12/26");
-        PayDailyWinner();
+        PayDailyWinner(fake::CallerVisit());
         EXPECT_EQ(double(RecordAt(c.paidIndex).TotalScore), before + 5000);
         // The caller's record is current again, bonus included.
         EXPECT_EQ(Player.PlayerName.Str(), "Bob");
@@ -372,7 +371,7 @@ TEST_F(DailyWinnerTest, NothingPaidWithoutAMatchingNameOrOnTheSameDay) {
         Holder(c.holder, c.date);
         Bytes players = FileBytes(kPlayers);
         Bytes stats = FileBytes(kStats);
-        PayDailyWinner();
+        PayDailyWinner(fake::CallerVisit());
         EXPECT_EQ(FileBytes(kPlayers), players);
         EXPECT_EQ(FileBytes(kStats), stats);
         EXPECT_EQ(Stats.TodayHighName.Str(), c.holder);
@@ -381,10 +380,10 @@ TEST_F(DailyWinnerTest, NothingPaidWithoutAMatchingNameOrOnTheSameDay) {
     }
     // The next start scans again and pays once the name is there.
     Holder("Dan", "12/12/26");
-    PayDailyWinner();
+    PayDailyWinner(fake::CallerVisit());
     EXPECT_EQ(Stats.TodayHighDate.Str(), "12/12/26");
     AddPlayers({{"Dan", 100}});
-    PayDailyWinner();
+    PayDailyWinner(fake::CallerVisit());
     EXPECT_EQ(double(RecordAt(3).TotalScore), 5100);
     EXPECT_EQ(Player.PlayerName.Str(), "Bob");
 }
@@ -400,16 +399,16 @@ TEST_F(ScoreFilesTest, TodaysHighGoesToTheCallerWhoReachesIt) {
         {301, 300, true},
         {299, 300, false},
     };
-    LoadStats();
+    LoadStats(StoreState);
     Player.PlayerName = "Ann";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.todayScore);
         Stats.TodayHighName = "Bob";
         Stats.TodayHighScore = c.highScore;
         Stats.TodayHighDate = "12/12/26";
-        WriteStats();
+        WriteStats(StoreState);
         Player.TodayScore = c.todayScore;
-        RecordTodayHigh();
+        RecordTodayHigh(StoreState);
         EXPECT_EQ(Stats.TodayHighName.Str(), c.takes ? "Ann" : "Bob");
         EXPECT_EQ(double(Stats.TodayHighScore), c.takes ? c.todayScore : c.highScore);
         EXPECT_EQ(Stats.TodayHighDate.Str(), "12/12/26");
@@ -435,7 +434,7 @@ void OtherNodeWritesStats(const std::function<void(StatsRecord&)>& change) {
 
 TEST_F(ScoreFilesTest, AWriteKeepsWhatOtherNodesChangedMeanwhile) {
     StartRemote("Ann");
-    LoadStats();                         // jackpot 10,000
+    LoadStats(StoreState);                         // jackpot 10,000
     Stats.Jackpot = Stats.Jackpot + 100; // this node: a lost bet
     Stats.TurnsPerDay = 60;              // and the sysop's new setting
     OtherNodeWritesStats([](StatsRecord& s) {
@@ -443,7 +442,7 @@ TEST_F(ScoreFilesTest, AWriteKeepsWhatOtherNodesChangedMeanwhile) {
         s.SysopSecLevel = 10;
         s.TurnsPerDay = 40;
     });
-    WriteStats();
+    WriteStats(StoreState);
     StatsRecord s;
     DecodeStats(FileBytes(kStats).data(), s);
     EXPECT_EQ(double(s.Jackpot), 10600);
@@ -458,12 +457,12 @@ TEST_F(ScoreFilesTest, AWriteKeepsWhatOtherNodesChangedMeanwhile) {
     });
     Player.PlayerName = "Ann";
     Player.TodayScore = 300;
-    RecordTodayHigh();
+    RecordTodayHigh(StoreState);
     DecodeStats(FileBytes(kStats).data(), s);
     EXPECT_EQ(s.TodayHighName.Str(), "Bob");
     EXPECT_EQ(double(s.TodayHighScore), 500);
     Player.TodayScore = 700;
-    RecordTodayHigh();
+    RecordTodayHigh(StoreState);
     DecodeStats(FileBytes(kStats).data(), s);
     EXPECT_EQ(s.TodayHighName.Str(), "Ann");
     EXPECT_EQ(double(s.TodayHighScore), 700);

@@ -36,11 +36,11 @@ class SettleTest : public StoreTest {
         AddPlayers({{"Ann", 2000, "12/13/26"}, {name, total, "12/13/26"}});
         WriteFile(kFame, golden::NewHallOfFame("Dec"));
         StartRemote(name);
-        LoadStats();
-        FindOrAddPlayer();
-        LoadHighScores();
-        LoadHallOfFame();
-        DailyPlayerCheck();
+        LoadStats(StoreState);
+        FindOrAddPlayer(fake::CallerVisit());
+        LoadHighScores(StoreState);
+        LoadHallOfFame(StoreState);
+        DailyPlayerCheck(fake::CallerVisit());
     }
     double JackpotOnDisk() {
         StatsRecord s;
@@ -70,47 +70,47 @@ class SettleTest : public StoreTest {
 // and told the file's balance.
 TEST_F(SettleTest, TheWholeBalanceBetOnTwoNodesIsStakedOnce) {
     Start("Bob", 1000);
-    const StoreGlobals loaded = StoreState; // both nodes as loaded
+    const StoreVisit loaded = StoreState; // both nodes as loaded
 
-    ASSERT_TRUE(TakeStake(1000));
+    ASSERT_TRUE(TakeStake(StoreState, 1000));
     EXPECT_EQ(double(RecordAt(1).TotalScore), 0);
     EXPECT_EQ(double(Player.TotalScore), 1000) << "the screen still shows the balance";
-    const StoreGlobals nodeA = StoreState;
+    const StoreVisit nodeA = StoreState;
 
     StoreState = loaded; // node B
-    EXPECT_FALSE(TakeStake(1000));
+    EXPECT_FALSE(TakeStake(StoreState, 1000));
     EXPECT_EQ(double(Player.TotalScore), 0) << "the file's balance, for the refusal";
-    EXPECT_EQ(StakeHeld(), 0);
+    EXPECT_EQ(StakeHeld(StoreState), 0);
     EXPECT_EQ(double(RecordAt(1).TotalScore), 0);
-    const StoreGlobals nodeB = StoreState;
+    const StoreVisit nodeB = StoreState;
 
     // Node A loses: the stake goes to the jackpot, once.
     StoreState = nodeA;
     double jackpot = JackpotOnDisk();
-    WriteSettlement([] { Settle(GameEnd::CallerLoses, 1000, Player, Stats); });
+    WriteSettlement(StoreState, [] { Settle(GameEnd::CallerLoses, 1000, Player, Stats); });
     EXPECT_EQ(double(RecordAt(1).TotalScore), 0);
     EXPECT_EQ(RecordAt(1).TurnsUsedToday, 1);
     EXPECT_EQ(JackpotOnDisk(), jackpot + 1000);
 
     // Node B's caller leaves: nothing comes back, nothing goes below 0.
     StoreState = nodeB;
-    WritePlayer(Player);
+    WritePlayer(StoreState);
     EXPECT_EQ(double(RecordAt(1).TotalScore), 0);
     EXPECT_EQ(RecordAt(1).TurnsUsedToday, 1);
 }
 
 TEST_F(SettleTest, AWinPaysTheStakeBackWithTheBetAndAnUndecidedGameReturnsIt) {
     Start("Bob", 1000);
-    ASSERT_TRUE(TakeStake(400));
+    ASSERT_TRUE(TakeStake(StoreState, 400));
     EXPECT_EQ(double(RecordAt(1).TotalScore), 600);
-    WriteSettlement([] { Settle(GameEnd::CallerWins, 400, Player, Stats); });
+    WriteSettlement(StoreState, [] { Settle(GameEnd::CallerWins, 400, Player, Stats); });
     EXPECT_EQ(double(RecordAt(1).TotalScore), 1400);
     EXPECT_EQ(double(Player.TotalScore), 1400);
-    EXPECT_EQ(StakeHeld(), 0);
+    EXPECT_EQ(StakeHeld(StoreState), 0);
 
-    ASSERT_TRUE(TakeStake(1400));
+    ASSERT_TRUE(TakeStake(StoreState, 1400));
     EXPECT_EQ(double(RecordAt(1).TotalScore), 0);
-    ReturnStake(); // the visit ended in the middle of the game
+    ReturnStake(StoreState); // the visit ended in the middle of the game
     EXPECT_EQ(double(RecordAt(1).TotalScore), 1400);
     EXPECT_EQ(double(Player.TotalScore), 1400);
 }
@@ -156,7 +156,7 @@ TEST_F(SettleTest, EveryChangeOfAStakeStoppedAtAnyPointAccountsEachPointOnce) {
             Start("Bob", 1000);
             const double jackpot = JackpotOnDisk();
             if (c.change != Change::Take) {
-                ASSERT_TRUE(TakeStake(300));
+                ASSERT_TRUE(TakeStake(StoreState, 300));
                 ASSERT_EQ(double(RecordAt(1).TotalScore), 700);
                 ASSERT_EQ(StakeFiles(), 1);
             }
@@ -169,11 +169,11 @@ TEST_F(SettleTest, EveryChangeOfAStakeStoppedAtAnyPointAccountsEachPointOnce) {
             SetJournalFaultHook(StopAtFault);
             int code = RunUntilEnd([&] {
                 switch (c.change) {
-                case Change::Take: TakeStake(300); break;
+                case Change::Take: TakeStake(StoreState, 300); break;
                 case Change::Settle:
-                    WriteSettlement([] { Settle(GameEnd::CallerLoses, 300, Player, Stats); });
+                    WriteSettlement(StoreState, [] { Settle(GameEnd::CallerLoses, 300, Player, Stats); });
                     break;
-                case Change::Return: ReturnStake(); break;
+                case Change::Return: ReturnStake(StoreState); break;
                 case Change::Recover: NextNodeStarts(); break;
                 }
             });
@@ -229,7 +229,7 @@ TEST_F(SettleTest, AStakeLeftByADeadNodeGoesBackOnlyToItsPlayerOfItsMonth) {
         ResetStoreState();
         ResetUtilState();
         Start("Bob", 1000);
-        ASSERT_TRUE(TakeStake(300));
+        ASSERT_TRUE(TakeStake(StoreState, 300));
         // A live node's stake stays held.
         FinishLeftovers(ReturnLeftStakes);
         EXPECT_EQ(double(RecordAt(1).TotalScore), 700);
@@ -258,14 +258,14 @@ TEST_F(SettleTest, ARolloverStoppedAtAnyPointLeavesOneMonthWhole) {
         WriteFile(kFame, golden::NewHallOfFame("Dec"));
         WriteFile(kHigh, golden::NewHighScores());
         StartRemote("Cat");
-        LoadStats();
-        FindOrAddPlayer();
-        LoadHighScores();
-        LoadHallOfFame();
+        LoadStats(StoreState);
+        FindOrAddPlayer(fake::CallerVisit());
+        LoadHighScores(StoreState);
+        LoadHallOfFame(StoreState);
         FaultTag = "rollover";
         FaultAt = at;
         SetJournalFaultHook(StopAtFault);
-        int code = RunUntilEnd([] { MonthlyRollover(); });
+        int code = RunUntilEnd([] { MonthlyRollover(fake::CallerVisit()); });
         SetJournalFaultHook(nullptr);
         EXPECT_EQ(code, at <= 9 ? 99 : -1);
 
@@ -311,22 +311,22 @@ TEST_F(SettleTest, ACallerMidVisitAtANewMonthGoesOnAsANewPlayerOfIt) {
         Start("Bob", 5000);
         ASSERT_EQ(double(Player.TotalScore), 5000);
         Player.TurnsUsedToday = 7;
-        WritePlayer(Player);
+        WritePlayer(StoreState);
         if (c.gameInProgress) {
-            ASSERT_TRUE(TakeStake(500));
+            ASSERT_TRUE(TakeStake(StoreState, 500));
         }
         const double jackpot = JackpotOnDisk();
-        const StoreGlobals bob = StoreState;
+        const StoreVisit bob = StoreState;
 
         // Another node: the first start of January.
         clock.SetNow(2027, 1, 1, 0, 1, 0);
         ResetStoreState();
         Session.UserName = "Cat";
-        LoadStats();
-        FindOrAddPlayer();
-        LoadHighScores();
-        LoadHallOfFame();
-        MonthlyRollover();
+        LoadStats(StoreState);
+        FindOrAddPlayer(fake::CallerVisit());
+        LoadHighScores(StoreState);
+        LoadHallOfFame(StoreState);
+        MonthlyRollover(fake::CallerVisit());
         ASSERT_TRUE(RolloverFlag);
         ASSERT_EQ(RecordsInFile(), 1);
 
@@ -334,8 +334,8 @@ TEST_F(SettleTest, ACallerMidVisitAtANewMonthGoesOnAsANewPlayerOfIt) {
         StoreState = bob;
         Session.UserName = "Bob";
         if (c.gameInProgress)
-            WriteSettlement([] { Settle(GameEnd::CallerLoses, StakeHeld(), Player, Stats); });
-        WritePlayer(Player); // the closing menu
+            WriteSettlement(StoreState, [] { Settle(GameEnd::CallerLoses, StakeHeld(StoreState), Player, Stats); });
+        WritePlayer(StoreState); // the closing menu
         ASSERT_EQ(RecordsInFile(), 2);
         PlayerRecord r = RecordAt(1);
         EXPECT_EQ(r.PlayerName.Str(), "Bob");

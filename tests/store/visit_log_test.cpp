@@ -46,19 +46,19 @@ class VisitLogWriteTest : public fake::DoorTest {};
 
 TEST_F(VisitLogWriteTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDirectoryIs) {
     StartLocal("Ann One");
-    WriteVisitLog(0);
+    WriteVisitLog(0, {Session.Node, Session.UserName});
     EXPECT_FALSE(std::filesystem::exists("data")) << "a start-up failure makes nothing";
 
     std::filesystem::create_directory("data");
     Session.Node = 2;
-    WriteVisitLog(0);
+    WriteVisitLog(0, {Session.Node, Session.UserName});
     // Another node holds the lock: the log waits for it as the data files do.
     locktest::OtherNodeLock other;
     ASSERT_TRUE(other.Held());
     NoteVisitEnd("carrier");
     uint64_t before = platform::TheClock().Millis();
     locktest::ReleaseWhen(clock, other, before + 6000);
-    WriteVisitLog(0);
+    WriteVisitLog(0, {Session.Node, Session.UserName});
     EXPECT_GE(platform::TheClock().Millis() - before, 6000u);
     EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\n"
                          "2026-12-13 12:00:00\t2\tAnn One\tcarrier\n");

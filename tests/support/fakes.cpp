@@ -151,6 +151,11 @@ void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& lin
     InstallHooks();
 }
 
+StoreVisit& CallerVisit() {
+    StoreState.Caller = {Session.UserName, Session.SecurityLevel, Session.LocalLogon};
+    return StoreState;
+}
+
 void ConnectRemote(FakeLine& line, int32_t rate) {
     Session.BaudRate = rate;
     Session.ComPort = 1;

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "store/store.h"
 
 namespace fake {
 
@@ -100,6 +101,9 @@ class FakeLine : public platform::LineDevice {
 // the clock at 2026-12-13 12:00:00 and every subsystem's state reset
 // (each test, each fuzz input).
 void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& line);
+// The visit's store part with the caller as the door's session names
+// them, as the visit fills it before the first load.
+StoreVisit& CallerVisit();
 // Makes the caller remote on the fake line at the rate given (COM1).
 void ConnectRemote(FakeLine& line, int32_t rate);
 
