@@ -55,6 +55,23 @@ TEST(DropParseTest, AParseStopsAtABadNumberLineKeepingWhatCameBefore) {
     EXPECT_EQ(whole.Info.MinutesLeft, 47);
 }
 
+// A drop file fills every field of DropInfo into the session, also after
+// a parse that stopped early: the fields it did not reach must stay as a
+// session starts.
+TEST(DropParseTest, TheFieldsNotReadAreASessionsDefaults) {
+    const DropInfo d;
+    const DoorSession s;
+    EXPECT_EQ(d.UserName, s.UserName);
+    EXPECT_EQ(d.AnsiEnabled, s.AnsiEnabled);
+    EXPECT_EQ(d.SecurityLevel, s.SecurityLevel);
+    EXPECT_EQ(d.BaudRate, s.BaudRate);
+    EXPECT_EQ(d.MinutesLeft, s.MinutesLeft);
+    EXPECT_EQ(d.ComPort, s.ComPort);
+    EXPECT_EQ(d.CommType, s.CommType);
+    EXPECT_EQ(d.CommHandle, s.CommHandle);
+    EXPECT_EQ(d.Node, s.Node);
+}
+
 // PCBOARD.SYS: the caller's fields from the record's bytes, the record
 // number of the caller in USERS, and the level from that record.
 TEST(DropParseTest, PcboardFieldsComeFromTheirOffsets) {
