@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
-#include "door/settings.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/environment.h"
 #include "platform/linux.h"

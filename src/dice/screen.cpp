@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/time_keeping.h"
 #include "screens/glyphs.h"
 #include "store/store.h"
 #include "util/dates.h"

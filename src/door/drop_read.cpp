@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "door/dropfile.h"
 #include "platform/files.h"
 

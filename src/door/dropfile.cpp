@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "door/textfile.h"
 
 namespace {

@@ -1,14 +1,14 @@
-// The settings of one run: built once at start-up by DoorStartUp from the
-// command line, the configuration file, the drop file and the environment
-// (which main reads once, platform::ReadEnvironment, and hands in). What
+// The settings of one run: built once at start-up by DoorStartUp
+// (startup.h) from the command line, the configuration file, the drop
+// file and the environment (which main reads once,
+// platform::ReadEnvironment, and hands in). What
 // the drop file tells of the caller goes to the session; the rest is here,
 // and DoorStartUp returns it.
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "door/door.h"
+#include "door/input.h"
 #include "door/line_open.h"
 #include "platform/environment.h"
 
@@ -33,12 +33,6 @@ struct Settings {
     // The sysop's shell (Alt-D): COMSPEC, else SHELL, else /bin/sh.
     std::string ShellProgram;
 };
-
-// Start-up: builds the settings from the command line, the configuration
-// file, the drop file (or the local logon) and env, fills the session,
-// opens the caller's line, draws the status line. Ends the program on a
-// failure, with the failure's message.
-Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env);
 
 // COMSPEC names the shell, else SHELL, else /bin/sh. The value is the
 // path of the program itself; it is not handed to a shell to interpret.

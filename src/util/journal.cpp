@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"

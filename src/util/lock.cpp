@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/files.h"

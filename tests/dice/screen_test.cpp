@@ -4,7 +4,8 @@
 
 #include "cell_map.h"
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/local.h"
+#include "door/session.h"
 #include "platform/screen.h"
 #include "store/store.h"
 #include "support/fakes.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
 #include "door/dropfile.h"
 #include "door/dropfile_fixtures.h"
+#include "door/session.h"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/settings.h"
+#include "door/shell.h"
 #include "door/state.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
