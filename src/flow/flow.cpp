@@ -3,6 +3,7 @@
 #include "flow/flow.h"
 
 #include "dice/game.h"
+#include "door/session.h"
 #include "door/startup.h"
 #include "platform/shared_files.h"
 #include "platform/state.h"
