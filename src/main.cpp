@@ -8,12 +8,15 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "flow/flow.h"
+#include "platform/environment.h"
 #include "platform/linux.h"
 
 int main(int argc, char** argv) {
+    // The environment is read here, once; what it sets travels from here.
+    const platform::Environment env = platform::ReadEnvironment();
     // What is typed at the local logon is echoed as the door's console text.
-    platform::InstallLinuxPlatform(ConsoleWrite);
-    int code = RunDoor(std::vector<std::string>(argv + 1, argv + argc));
+    platform::InstallLinuxPlatform(ConsoleWrite, env);
+    int code = RunDoor(std::vector<std::string>(argv + 1, argv + argc), env);
     platform::RestoreLinuxPlatform();
     return code;
 }

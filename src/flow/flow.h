@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
+
 // Connects the layers below to the screens that draw for them (the
 // store's notices). Once at start-up, before anything of the visit.
 void InstallHooks();
 
-// The program from its command line to its exit code, on the platform
-// installed: the door's start-up, the visit, the door's exit, a stake of
+// The program from its command line and environment to its exit code, on
+// the platform installed: the door's start-up, the visit, the door's exit, a stake of
 // a game left unfinished given back, the visit log. main runs it between
 // installing and restoring the Linux platform; tests run it on the fakes.
-int RunDoor(const std::vector<std::string>& args);
+int RunDoor(const std::vector<std::string>& args, const platform::Environment& env);
 // The whole program after the door layer's start-up; returns the exit code.
 int RunProgram();
 void RequireAnsi();

@@ -50,10 +50,10 @@ int RunVisit();
 constexpr int kFloatOverflow = 205;
 } // namespace
 
-int RunDoor(const std::vector<std::string>& args) {
+int RunDoor(const std::vector<std::string>& args, const platform::Environment& env) {
     int code = 0;
     try {
-        DoorStartUp(args);
+        DoorStartUp(args, env);
         code = RunProgram();
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;

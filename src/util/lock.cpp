@@ -1,8 +1,5 @@
 #include "util/lock.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/input.h"
@@ -10,6 +7,7 @@
 #include "door/prompt.h"
 #include "door/session.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
 #include "util/helpers.h"
@@ -35,7 +33,7 @@ platform::RecordLockFile TheLock(LockFileName);
 // The utilities' program-wide state.
 struct UtilGlobals {
     int Depth = 0; // nested NodeLock scopes of this node
-    std::chrono::steady_clock::time_point TakenAt;
+    uint64_t TakenAt = 0; // platform::MonotonicMicros() when the lock was taken
     std::string PendingTrace; // lines traced while the lock is held
 };
 UtilGlobals UtilState;
@@ -44,25 +42,15 @@ void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
         RunTimeError(TheLock.Error(), "create", LockFileName);
 }
-
-void AppendTrace(const std::string& text) {
-    static const char* path = std::getenv("PIPSTACK_TRACE");
-    if (path == nullptr || *path == '\0' || text.empty()) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
 } // namespace
 
 void TraceLine(std::string_view line) {
-    static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
-    if (!on) return;
+    if (!platform::TraceOn()) return;
     UtilState.PendingTrace.append(line);
     UtilState.PendingTrace += '\n';
     // Written once the lock is let go, so tracing does not hold it longer.
     if (TheLock.Held()) return;
-    AppendTrace(UtilState.PendingTrace);
+    platform::AppendTrace(UtilState.PendingTrace);
     UtilState.PendingTrace.clear();
 }
 
@@ -91,7 +79,7 @@ void InstallLongWaitHook(LongWaitHook hook) {
 }
 
 void LockForWrite(std::string_view noticeName) {
-    auto started = std::chrono::steady_clock::now();
+    const uint64_t started = platform::MonotonicMicros();
     auto& clock = platform::TheClock();
     const uint64_t since = clock.Millis();
     bool noticed = false, reported = false;
@@ -116,11 +104,8 @@ void LockForWrite(std::string_view noticeName) {
         // watching the caller and the sysop's keys meanwhile.
         DoorBusyWait(step);
     }
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                  std::chrono::steady_clock::now() - started)
-                  .count();
-    TraceLine("lockwait " + std::to_string(us));
-    UtilState.TakenAt = std::chrono::steady_clock::now();
+    UtilState.TakenAt = platform::MonotonicMicros();
+    TraceLine("lockwait " + std::to_string(UtilState.TakenAt - started));
     // A change that a node which died left half done is finished first.
     FinishJournal();
 }
@@ -141,10 +126,8 @@ NodeLock::~NodeLock() {
     if (UtilState.Depth > 0 && --UtilState.Depth == 0) {
         TheLock.Unlock();
         try {
-            TraceLine("lockheld " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - UtilState.TakenAt)
-                                         .count()));
+            uint64_t held = platform::MonotonicMicros() - UtilState.TakenAt;
+            TraceLine("lockheld " + std::to_string(held));
         } catch (...) {
             // Only the test trace is lost.
         }

@@ -216,13 +216,14 @@ void CollectConsole(std::string_view cp437) {
 }
 } // namespace
 
-int DoorTest::RunDoorInProcess(const std::vector<std::string>& args) {
+int DoorTest::RunDoorInProcess(const std::vector<std::string>& args,
+                               const platform::Environment& env) {
     // Each run starts as a new program does.
     ResetProgramState();
     console.clear();
     gConsole = &console;
     platform::SetConsoleEcho(CollectConsole);
-    int code = RunDoor(args);
+    int code = RunDoor(args, env);
     platform::SetConsoleEcho(nullptr);
     gConsole = nullptr;
     return code;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "store/store.h"
@@ -128,7 +129,8 @@ class DoorTest : public ::testing::Test {
     // exit code. What this run writes as console text (standard output,
     // on Linux) is collected in console as the sysop's terminal would get
     // it: UTF-8, carriage returns dropped.
-    int RunDoorInProcess(const std::vector<std::string>& args);
+    int RunDoorInProcess(const std::vector<std::string>& args,
+                         const platform::Environment& env = {});
     std::string console;
 
     // Local screen readers (1-based).

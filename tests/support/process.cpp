@@ -10,6 +10,7 @@
 
 #include "door/session.h"
 #include "flow/flow.h"
+#include "platform/environment.h"
 #include "platform/linux.h"
 
 namespace fake {
@@ -119,8 +120,9 @@ ProcessResult RunPipstackForked(const std::function<void()>& prepare,
         // As a new program starts, with what the test installs.
         ResetProgramState();
         prepare();
-        platform::InstallLinuxPlatform(ConsoleWrite);
-        int code = RunDoor(args);
+        const platform::Environment env = platform::ReadEnvironment();
+        platform::InstallLinuxPlatform(ConsoleWrite, env);
+        int code = RunDoor(args, env);
         platform::RestoreLinuxPlatform();
         _exit(code);
     };
