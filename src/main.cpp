@@ -15,16 +15,17 @@ int main(int argc, char** argv) {
     platform::InstallLinuxPlatform(ConsoleWrite);
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = 0;
+    Visit visit;
     try {
         DoorStartUp(args);
-        code = RunProgram();
+        code = RunProgram(visit);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
     }
     DoorExit();
     // A game the visit ended in the middle of is neither won nor lost.
     try {
-        ReturnStake(StoreState);
+        ReturnStake(visit.Store);
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }

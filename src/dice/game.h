@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "store/records.h"
+#include "store/store.h"
 
 struct DiceHand {
     std::array<uint8_t, 6> Dice{}; // positions 1..6 at index 0..5; 0 = not dealt
@@ -25,25 +26,25 @@ struct GameState {
     bool ComputerWon = false;
 };
 
-// The dice subsystem's program-wide state, reset as a whole.
-struct DiceGlobals {
-    GameState Game;
+// The dice's program-wide state: the one random generator of the run.
+struct DiceProcess {
     std::mt19937 Engine;            // the one random generator
     std::function<int(int)> Source; // a test's sequence in its place, or empty
 };
-extern DiceGlobals DiceState;
-extern GameState& Game; // DiceState.Game
+extern DiceProcess TheDice;
 
-void PlayGames();
-void DealHands();
-void RollDie();
-bool CheckInitialRoll();
+// The game procedures play game on the caller's records in store (the
+// balance, the turns, the statistics, MayPlay and the stake).
+void PlayGames(GameState& game, StoreVisit& store);
+void DealHands(GameState& game);
+void RollDie(GameState& game);
+bool CheckInitialRoll(GameState& game, StoreVisit& store);
 // False when no bet can be taken: the balance in the file is below 1.
-bool EnterBet();
-void CheckForTwentyOne();
-void CheckMayContinue();
+bool EnterBet(GameState& game, StoreVisit& store);
+void CheckForTwentyOne(GameState& game, StoreVisit& store);
+void CheckMayContinue(StoreVisit& store);
 void ShowNotice(std::string_view text);
-void ComputerExchange();
+void ComputerExchange(GameState& game, const StoreVisit& store);
 
 // The game screen.
 void DrawGameScreen();
@@ -52,14 +53,15 @@ void DrawDieFace(int face, int column, int row);
 // The dice of both hands; WholeScreen first draws the game screen and the
 // status area and then the totals and an empty message line too.
 enum class DiceRedraw { DiceOnly, WholeScreen };
-void DrawAllDice(DiceRedraw what);
+void DrawAllDice(const GameState& game, const StoreVisit& store, DiceRedraw what);
 void BlankAllDice();
 void ClearMessageLine();
-void DrawStatusArea();
-void DrawTimeBar();
+// The balance, the bet, the turns, today's score and the jackpot.
+void DrawStatusArea(const GameState& game, const StoreVisit& store);
+void DrawTimeBar(const PlayerRecord& player);
 // A side's total at its place in colour 9, after blanking 40 columns.
-void ShowComputerTotal();
-void ShowPlayerTotal();
+void ShowComputerTotal(const GameState& game);
+void ShowPlayerTotal(const GameState& game);
 
 // Places on the game screen: the first column of die box 1..6, the rows
 // of the boxes' tops and the rolled die's box.
@@ -79,5 +81,5 @@ void SeedRandomFromClock();
 void SeedRandomWith(uint32_t seed);
 void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
 
-// DiceState = {}: no game, the generator unseeded, no test sequence.
+// TheDice = {}: the generator unseeded, no test sequence.
 void ResetGameState();

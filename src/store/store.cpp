@@ -20,15 +20,6 @@
 #include "util/lock.h"
 
 StoreProcess TheStore;
-StoreVisit StoreState;
-PlayerRecord& Player = StoreState.Player;
-int32_t& PlayerCount = StoreState.PlayerCount;
-StatsRecord& Stats = StoreState.Stats;
-HighScoreTable& HighScores = StoreState.HighScores;
-HallOfFameRecord& HallOfFame = StoreState.HallOfFame;
-bool& RolloverFlag = StoreState.RolloverFlag;
-bool& MayPlay = StoreState.MayPlay;
-bool& SysopAccess = StoreState.SysopAccess;
 
 const char* const PlayerFileName = "data\\PIPSTACK.Dat";
 const char* const StatsFileName = "data\\Stats.Dat";
@@ -1632,5 +1623,4 @@ void InstallStoreHooks(const StoreHooks& hooks) {
 
 void ResetStoreState() {
     TheStore.Noted.clear();
-    StoreState = {};
 }

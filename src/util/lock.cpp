@@ -23,23 +23,24 @@ constexpr uint64_t kReportAfterMs = 30000;
 // Longest pause between two attempts.
 constexpr uint32_t kLongestStepMs = 8;
 
-LongWaitHook TheLongWaitHook = nullptr;
-
-// The lock file's handle holds an open descriptor while the lock is held,
-// so it is not a member of UtilState: ResetUtilState lets it go.
-platform::RecordLockFile TheLock(LockFileName);
-
-// The utilities' program-wide state.
-struct UtilGlobals {
-    int Depth = 0; // nested NodeLock scopes of this node
-    std::chrono::steady_clock::time_point TakenAt;
-    std::string PendingTrace; // lines traced while the lock is held
+// What the utilities keep for the whole run, in one object: the lock
+// file's handle (it holds an open descriptor while the lock is held), the
+// installed long-wait hook, and this node's lock scopes. ResetUtilState
+// lets the lock go and forgets the scopes; the hook is wiring and stays.
+struct UtilProcess {
+    platform::RecordLockFile Lock{LockFileName};
+    LongWaitHook LongWait = nullptr;
+    struct Scopes {
+        int Depth = 0; // nested NodeLock scopes of this node
+        std::chrono::steady_clock::time_point TakenAt;
+        std::string PendingTrace; // lines traced while the lock is held
+    } Held;
 };
-UtilGlobals UtilState;
+UtilProcess TheUtil;
 
 void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
-        RunTimeError(TheLock.Error(), "create", LockFileName);
+        RunTimeError(TheUtil.Lock.Error(), "create", LockFileName);
 }
 
 void AppendTrace(const std::string& text) {
@@ -55,27 +56,27 @@ void AppendTrace(const std::string& text) {
 void TraceLine(std::string_view line) {
     static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
     if (!on) return;
-    UtilState.PendingTrace.append(line);
-    UtilState.PendingTrace += '\n';
+    TheUtil.Held.PendingTrace.append(line);
+    TheUtil.Held.PendingTrace += '\n';
     // Written once the lock is let go, so tracing does not hold it longer.
-    if (TheLock.Held()) return;
-    AppendTrace(UtilState.PendingTrace);
-    UtilState.PendingTrace.clear();
+    if (TheUtil.Lock.Held()) return;
+    AppendTrace(TheUtil.Held.PendingTrace);
+    TheUtil.Held.PendingTrace.clear();
 }
 
 bool TestLock() {
-    return TheLock.HeldElsewhere();
+    return TheUtil.Lock.HeldElsewhere();
 }
 
 bool TakeLock() {
-    auto r = TheLock.TryLock(kLockText, sizeof kLockText - 1);
+    auto r = TheUtil.Lock.TryLock(kLockText, sizeof kLockText - 1);
     TakeOrFail(r);
     return r == platform::RecordLockFile::Result::Taken;
 }
 
 void ReleaseLock() {
-    TheLock.Unlock();
-    UtilState.Depth = 0;
+    TheUtil.Lock.Unlock();
+    TheUtil.Held.Depth = 0;
 }
 
 void FinishLeftovers(void (*returnStakes)()) {
@@ -88,7 +89,7 @@ void FinishLeftovers(void (*returnStakes)()) {
 }
 
 void InstallLongWaitHook(LongWaitHook hook) {
-    TheLongWaitHook = hook;
+    TheUtil.LongWait = hook;
 }
 
 void LockForWrite(std::string_view noticeName) {
@@ -106,8 +107,8 @@ void LockForWrite(std::string_view noticeName) {
         }
         if (waited >= kReportAfterMs && !reported) {
             reported = true;
-            if (TheLongWaitHook != nullptr)
-                TheLongWaitHook("waiting " + std::to_string(waited / 1000) +
+            if (TheUtil.LongWait != nullptr)
+                TheUtil.LongWait("waiting " + std::to_string(waited / 1000) +
                                 " s for the node lock " + LockFileName +
                                 (noticeName.empty() ? std::string()
                                                     : " to write " + std::string(noticeName)) +
@@ -121,30 +122,30 @@ void LockForWrite(std::string_view noticeName) {
                   std::chrono::steady_clock::now() - started)
                   .count();
     TraceLine("lockwait " + std::to_string(us));
-    UtilState.TakenAt = std::chrono::steady_clock::now();
+    TheUtil.Held.TakenAt = std::chrono::steady_clock::now();
     // A change that a node which died left half done is finished first.
     FinishJournal();
 }
 
 bool HoldingNodeLock() {
-    return UtilState.Depth > 0 && TheLock.Held();
+    return TheUtil.Held.Depth > 0 && TheUtil.Lock.Held();
 }
 
 NodeLock::NodeLock(std::string_view noticeName) {
-    if (UtilState.Depth == 0 || !TheLock.Held()) {
-        UtilState.Depth = 0;
+    if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
+        TheUtil.Held.Depth = 0;
         LockForWrite(noticeName);
     }
-    ++UtilState.Depth;
+    ++TheUtil.Held.Depth;
 }
 
 NodeLock::~NodeLock() {
-    if (UtilState.Depth > 0 && --UtilState.Depth == 0) {
-        TheLock.Unlock();
+    if (TheUtil.Held.Depth > 0 && --TheUtil.Held.Depth == 0) {
+        TheUtil.Lock.Unlock();
         try {
             TraceLine("lockheld " +
                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - UtilState.TakenAt)
+                                         std::chrono::steady_clock::now() - TheUtil.Held.TakenAt)
                                          .count()));
         } catch (...) {
             // Only the test trace is lost.
@@ -153,6 +154,6 @@ NodeLock::~NodeLock() {
 }
 
 void ResetUtilState() {
-    TheLock.Unlock();
-    UtilState = {};
+    TheUtil.Lock.Unlock();
+    TheUtil.Held = {};
 }

@@ -64,7 +64,7 @@ TEST_F(GameScreenTest, FixedScreenCellForCell) {
 TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(DiceRedraw::DiceOnly);
+    DrawAllDice(Game, StoreState, DiceRedraw::DiceOnly);
 
     CellMap want;
     want.FixedScreen();
@@ -82,7 +82,7 @@ TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
 TEST_F(GameScreenTest, UndealtDiceDrawNothing) {
     DrawGameScreen();
     Game.ComputerDice.Dice = {0, 3, 7, 0, 0, 0};
-    DrawAllDice(DiceRedraw::DiceOnly);
+    DrawAllDice(Game, StoreState, DiceRedraw::DiceOnly);
     CellMap want;
     want.FixedScreen();
     want.Box(3, BoxColumn(2), 2, 0);
@@ -98,7 +98,7 @@ TEST_F(GameScreenTest, StatusRowsAlignAndBlankWhatWasThere) {
     Player.TurnsAllowedToday = 5678;
     Game.CurrentBet = 123456789;
     Stats.Jackpot = 1234567890;
-    DrawStatusArea();
+    DrawStatusArea(Game, StoreState);
 
     Player.TotalScore = 1234567.9;
     Player.TodayScore = 1500;
@@ -106,7 +106,7 @@ TEST_F(GameScreenTest, StatusRowsAlignAndBlankWhatWasThere) {
     Player.TurnsAllowedToday = 50;
     Game.CurrentBet = 25;
     Stats.Jackpot = 10000;
-    DrawStatusArea();
+    DrawStatusArea(Game, StoreState);
 
     CellMap want;
     want.FixedScreen();
@@ -138,7 +138,7 @@ TEST_F(GameScreenTest, TimeBarLabelEndsAtColumn78) {
     for (TimeBarCase c : {TimeBarCase{9, 66}, {10, 65}, {99, 65}, {100, 64}, {120, 64}}) {
         DrawGameScreen();
         Session.MinutesLeft = static_cast<int16_t>(c.minutes);
-        DrawTimeBar();
+        DrawTimeBar(Player);
 
         const std::string when = DateTimeText();
         const std::string minutes = std::to_string(c.minutes);
@@ -157,7 +157,7 @@ TEST_F(GameScreenTest, TimeBarLabelEndsAtColumn78) {
 TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) {
     DrawGameScreen();
     Session.MinutesLeft = 45;
-    DrawTimeBar();
+    DrawTimeBar(Player);
     DealEveryFace();
     Game.PlayerTotal = 25;
     Game.ComputerTotal = 7;
@@ -165,7 +165,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
     DrawDieFace(4, 67, 15);
     Player.TotalScore = 1000;
 
-    DrawAllDice(DiceRedraw::WholeScreen);
+    DrawAllDice(Game, StoreState, DiceRedraw::WholeScreen);
 
     CellMap want;
     want.FixedScreen();
@@ -196,7 +196,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
 TEST_F(GameScreenTest, BlankingForADealEmptiesEveryBoxAndBothTotals) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(DiceRedraw::WholeScreen);
+    DrawAllDice(Game, StoreState, DiceRedraw::WholeScreen);
     DrawDieFace(6, 67, 15);
 
     BlankAllDice();

@@ -16,6 +16,8 @@
 #include "store/store.h"
 #include "util/lock.h"
 
+Visit TestVisit;
+
 namespace fake {
 
 void FakeClock::SetNow(int year, int month, int day, int hour, int minute, int second) {
@@ -147,8 +149,14 @@ void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& lin
     platform::SetKeyboard(&keys);
     platform::SetView(nullptr);
     platform::SetConsoleEcho(nullptr);
-    ResetProgramState();
+    FreshVisit();
     InstallHooks();
+}
+
+void FreshVisit() {
+    ResetProgramState();
+    TestVisit.Store = {};
+    TestVisit.Game = {};
 }
 
 StoreVisit& CallerVisit() {
