@@ -9,9 +9,9 @@
 
 #include "door/door.h"
 #include "fuzz_support.h"
-#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/terminal_view.h"
+#include "values/cp437.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ void CheckShown(const HostTerminal& term) {
     for (int r = 1; r <= ScreenRows; ++r)
         for (int c = 1; c <= ScreenCols; ++c) {
             const int i = (r - 1) * ScreenCols + (c - 1);
-            FUZZ_CHECK(term.glyph[i] == platform::Cp437Glyph(s.CharAt(c, r)),
+            FUZZ_CHECK(term.glyph[i] == Cp437Glyph(s.CharAt(c, r)),
                        "glyph at " + std::to_string(c) + "," + std::to_string(r));
             FUZZ_CHECK(term.attr[i] == s.AttrAt(c, r),
                        "colour at " + std::to_string(c) + "," + std::to_string(r));

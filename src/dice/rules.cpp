@@ -7,6 +7,7 @@
 #include "dice/decide.h"
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"

@@ -6,6 +6,7 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "store/store.h"
 #include "util/dates.h"

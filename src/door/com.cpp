@@ -7,8 +7,9 @@
 #include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/line.h"
+#include "values/cp437.h"
+#include "values/utf8.h"
 
 ComDriverState& Com = DoorState.Com;
 
@@ -35,53 +36,32 @@ void StoreReceived(uint8_t b) {
     Com.RxTail = next;
 }
 
-} // namespace
-
-void Utf8Decoder::Put(uint8_t b) {
-    if (Need > 0) {
-        if ((b & 0xC0) == 0x80) {
-            Code = (Code << 6) | (b & 0x3F);
-            if (--Need == 0) StoreCharacter();
-            return;
+// What a UTF-8 terminal sends, back to code page 437. Only a glyph above
+// 127 is taken: a character whose code page 437 form is a control byte's
+// glyph ("☺", "⌂") must not act as that control, and one the code page
+// lacks, or a broken one, is a blank. A character may come split over two
+// reads: its first bytes wait for the rest.
+void TakeUtf8(uint8_t b) {
+    std::string& pending = Line().Utf8Pending;
+    pending += static_cast<char>(b);
+    while (!pending.empty()) {
+        Utf8Char ch = DecodeUtf8(pending);
+        if (ch.Is == Utf8Char::Kind::Short) return;
+        if (ch.Is == Utf8Char::Kind::Broken) {
+            StoreReceived(' ');
+        } else if (ch.Length == 1) {
+            StoreReceived(static_cast<uint8_t>(ch.Code));
+        } else {
+            uint8_t c = ch.Valid ? Cp437FromUnicode(ch.Code) : 0;
+            StoreReceived(c >= 0x80 ? c : ' ');
         }
-        // The character was cut short: it is a blank, and this byte
-        // starts afresh.
-        Need = 0;
-        StoreReceived(' ');
-    }
-    if (b < 0x80) {
-        StoreReceived(b);
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        Start(b & 0x1F, 1, 0x80);
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        Start(b & 0x0F, 2, 0x800);
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        Start(b & 0x07, 3, 0x10000);
-    } else {
-        StoreReceived(' '); // a byte that starts no character
+        pending.erase(0, ch.Length);
     }
 }
-
-void Utf8Decoder::Start(char32_t bits, int need, char32_t least) {
-    Code = bits;
-    Need = need;
-    Least = least;
-}
-
-// Only a glyph above 127 is taken: a character whose code page 437 form is
-// a control byte's glyph ("☺", "⌂") must not act as that control, and one
-// the code page lacks is a blank.
-void Utf8Decoder::StoreCharacter() {
-    bool valid = Code >= Least && Code <= 0x10FFFF && (Code < 0xD800 || Code > 0xDFFF);
-    uint8_t c = valid ? platform::Cp437FromUnicode(Code) : 0;
-    StoreReceived(c >= 0x80 ? c : ' ');
-}
-
-namespace {
 
 void TakeReceived(uint8_t b) {
     if (Line().Charset == CallerCharset::Utf8)
-        Line().Decoder.Put(b);
+        TakeUtf8(b);
     else
         StoreReceived(b);
 }
@@ -94,7 +74,7 @@ std::string_view InCallerCharset(std::string_view text, std::string& store) {
     store.reserve(text.size() * 3);
     for (char c : text) {
         if (high(c))
-            platform::AppendUtf8(store, platform::Cp437Glyph(static_cast<uint8_t>(c)));
+            AppendUtf8(store, Cp437Glyph(static_cast<uint8_t>(c)));
         else
             store += c;
     }
@@ -114,7 +94,7 @@ std::size_t CharacterLength(const uint8_t* p, std::size_t n) {
 
 void ComSetCharset(CallerCharset charset) {
     Line().Charset = charset;
-    Line().Decoder = Utf8Decoder{};
+    Line().Utf8Pending.clear();
 }
 CallerCharset ComCharset() {
     return Line().Charset;
@@ -273,10 +253,6 @@ bool HeldAtXoffByDevice() {
 // are looked at again; the device wakes it sooner when output can go on.
 constexpr int kDeviceHoldWaitMs = 1000;
 } // namespace
-
-void ComSendByte(uint8_t b) {
-    ComSendText(std::string_view(reinterpret_cast<char*>(&b), 1));
-}
 
 void ComSendText(std::string_view original) {
     if (!Com.PortOpen || !Line().Device) return;

@@ -35,10 +35,10 @@ uint16_t ComReadByte();
 // The next byte of the ring without taking it; -1 when the ring is empty.
 int ComPeekByte();
 bool ComCarrier();
-void ComSendByte(uint8_t b);
-// Sends a whole text with the same flow control and give-up as ComSendByte
-// byte by byte, but in as few writes as the flow control allows: pieces of
-// at most 256 bytes, the caller's input looked at for an XOFF before each.
+// Sends a text with flow control (CTS, XON/XOFF) in as few writes as it
+// allows: pieces of at most 256 bytes, the caller's input looked at for an
+// XOFF before each. A character the line takes nothing of for the give-up
+// time (about two minutes) is dropped.
 void ComSendText(std::string_view text);
 // Drains the device into the ring without blocking (XON and XOFF taken
 // out; a full ring drops the newest byte).

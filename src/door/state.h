@@ -15,24 +15,13 @@ namespace platform {
 class LineDevice;
 }
 
-// What a UTF-8 terminal sends, back to code page 437. A character may
-// come split over two reads, so the decoder keeps what it has of one.
-struct Utf8Decoder {
-    char32_t Code = 0;
-    char32_t Least = 0; // the smallest code its length may carry
-    int Need = 0;       // continuation bytes still to come
-
-    void Put(uint8_t b);
-    void Start(char32_t bits, int need, char32_t least);
-    void StoreCharacter();
-};
-
 // The device under the caller's line and the caller's character set.
 struct ComLineState {
     platform::LineDevice* Device = nullptr;
     bool Gone = false; // the line hung up or failed: nothing more comes
     CallerCharset Charset = CallerCharset::Cp437;
-    Utf8Decoder Decoder;
+    // The first bytes of a UTF-8 character whose rest has not come yet.
+    std::string Utf8Pending;
 };
 
 // Where the local ANSI interpreter stands: in plain text, after an ESC,

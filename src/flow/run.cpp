@@ -5,6 +5,7 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "flow/flow.h"
 #include "screens/screens.h"
 #include "store/store.h"

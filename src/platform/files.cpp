@@ -323,10 +323,6 @@ int AppendTo(const std::string& name, const void* buf, std::size_t n) {
     return f.Close() == 0 ? 0 : DosWriteError;
 }
 
-int CreateExclusive(const std::string& name, const void* buf, std::size_t n) {
-    return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
-}
-
 int ReadWhole(const std::string& name, std::string& out) {
     out.clear();
     Fd f(::open(HostPath(name).c_str(), O_RDONLY | O_CLOEXEC));

@@ -94,8 +94,6 @@ int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size
 int WriteWhole(const std::string& name, const void* buf, std::size_t n);
 // Appends the bytes at the end of the file (made when missing).
 int AppendTo(const std::string& name, const void* buf, std::size_t n);
-// Creates the file with the content only when it does not exist yet.
-int CreateExclusive(const std::string& name, const void* buf, std::size_t n);
 // Whole content of a file.
 int ReadWhole(const std::string& name, std::string& out);
 // Current directory and changing it.

@@ -12,7 +12,6 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/eintr.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -22,6 +21,7 @@
 #include "platform/sysop_terminal.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_view.h"
+#include "values/cp437.h"
 
 namespace platform {
 

@@ -120,19 +120,6 @@ void RecordLockFile::Unlock() {
     fd_ = -1;
 }
 
-bool RecordLockFile::HeldElsewhere() const {
-    // A descriptor of its own only when this process holds no lock on the
-    // file: closing any descriptor of a file drops the process's locks.
-    int fd = fd_ >= 0 ? fd_ : ::open(HostPath(name_).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    if (fd != fd_) ::close(fd);
-    return held;
-}
-
 // ---- Temporary files ----
 
 namespace {

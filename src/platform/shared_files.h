@@ -35,8 +35,6 @@ class RecordLockFile {
     // Drops the lock; the file stays.
     void Unlock();
     bool Held() const { return fd_ >= 0; }
-    // Does another process hold the lock at this moment?
-    bool HeldElsewhere() const;
     int Error() const { return error_; }
 
   private:

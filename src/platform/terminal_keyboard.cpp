@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/linux_clock.h"
+#include "values/cp437.h"
+#include "values/utf8.h"
 
 namespace platform {
 
@@ -203,31 +204,16 @@ bool KeyDecoder::DecodeOne(More more) {
         }
         // UTF-8 from the terminal: a character that code page 437 has
         // above 127 becomes that byte; other characters are dropped; a
-        // byte that starts no valid sequence is taken as it is.
-        std::size_t need = (b >= 0xC2 && b <= 0xDF)   ? 1
-                           : (b >= 0xE0 && b <= 0xEF) ? 2
-                           : (b >= 0xF0 && b <= 0xF4) ? 3
-                                                      : 0;
-        char32_t cp = need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t i = 1; i <= need; ++i) {
-            if (i >= size) {
-                if (more == More::MayCome) return false;
-                need = 0;
-                break;
-            }
-            if ((at(i) & 0xC0) != 0x80) {
-                need = 0;
-                break;
-            }
-            cp = (cp << 6) | (at(i) & 0x3F);
-        }
-        if (need == 0) {
+        // byte that starts no whole sequence is taken as it is.
+        Utf8Char ch = DecodeUtf8(pending_);
+        if (ch.Is == Utf8Char::Kind::Short && more == More::MayCome) return false;
+        if (ch.Is != Utf8Char::Kind::Whole) {
             pending_.erase(0, 1);
             Key(b);
             return true;
         }
-        pending_.erase(0, need + 1);
-        uint8_t c = Cp437FromUnicode(cp);
+        pending_.erase(0, ch.Length);
+        uint8_t c = Cp437FromUnicode(ch.Code);
         if (c >= 0x80) Key(c);
         return true;
     }

@@ -6,8 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
 #include "platform/eintr.h"
+#include "values/cp437.h"
 
 namespace platform {
 

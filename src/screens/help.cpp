@@ -2,9 +2,9 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
-#include "util/helpers.h"
 
 namespace {
 void HelpHeading() {

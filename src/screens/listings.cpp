@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"

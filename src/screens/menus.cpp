@@ -4,10 +4,10 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 #include "store/store.h"
-#include "util/helpers.h"
 
 namespace {
 // Menus: margin 20, left field 3, box 23 wide, right field 4 (columns 21

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/real48.h"
+#include "values/real48.h"
 
 // A length-prefixed text of capacity N: a length byte and N bytes. Bytes
 // after the text are kept as read so a record is written back unchanged.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -5,10 +5,10 @@
 #include "door/door.h"
 #include "door/visit_log.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "store/store.h"
 #include "util/lock.h"
+#include "values/cp437.h"
 
 const char* const VisitLogName = "data\\Visits.Log";
 
@@ -21,7 +21,7 @@ void AppendAsUtf8(std::string& line, std::string_view cp437) {
         if (b < 128)
             line += c;
         else
-            platform::AppendUtf8(line, platform::Cp437Glyph(b));
+            AppendUtf8(line, Cp437Glyph(b));
     }
 }
 

@@ -1,22 +1,11 @@
-// Dates and times: MM/DD/YY texts, month and weekday names, the long
-// date-and-time text of the game screen. Two-digit years 00 to 84 are
-// 2000 to 2084; 85 to 99 are 1985 to 1999.
+// Today's date and time from the clock: the MM/DD/YY date, the time, the
+// month's name and the long date-and-time text of the game screen.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <string_view>
 
-std::string TwoDigits(std::string_view text);
+#include "values/dates.h"
+
 std::string TodayDate();
 std::string TimeText();
-bool IsLeapYear(int year);
-int DaysInMonth(int month, int year);
-int DaysBeforeMonth(int month, int year);
-// Full year of a two-digit year.
-int FullYear(int twoDigitYear);
-// Days from 1 January 1985 to the date (0 for dates before it).
-int32_t DayNumber(std::string_view date);
 std::string DateTimeText();
 std::string MonthName();
-// "Jan".."Dec" for 1..12; empty otherwise.
-std::string MonthNameOf(int month);

@@ -5,8 +5,7 @@
 
 #include "door/door.h"
 #include "platform/files.h"
-#include "platform/screen.h"
-#include "util/real48.h"
+#include "values/real48.h"
 
 namespace {
 constexpr std::size_t kMaxText = 255;
@@ -15,102 +14,15 @@ void Cut(std::string& s) {
     if (s.size() > kMaxText) s.resize(kMaxText);
 }
 
-std::string Repeated(std::string_view text, int count) {
-    std::string s;
-    for (int i = 0; i < count && s.size() < kMaxText; ++i)
-        s += text;
-    Cut(s);
-    return s;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-bool IsHex(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    return (c | 0x20) - 'a' + 10;
 }
 } // namespace
 
 const char* const DataDirectory = "data";
 
-bool FileExists(const std::string& name) {
-    return platform::PathExists(name);
-}
-
 bool DirExists(const std::string& path) {
     return platform::IsDirectory(path.substr(0, 67));
-}
-
-void DeleteIfExists(const std::string& name) {
-    if (!FileExists(name)) return;
-    int rc = platform::RemoveFile(name);
-    if (rc != 0) RunTimeError(rc, "erase", name);
-}
-
-void NewLine() {
-    DoorPrintLn("");
-}
-
-void BlankLines(int count) {
-    for (int i = 0; i < count; ++i)
-        NewLine();
-}
-
-void PrintRepeated(std::string_view text, int count) {
-    DoorPrint(Repeated(text, count));
-}
-
-void PrintLnRepeated(std::string_view text, int count) {
-    DoorPrintLn(Repeated(text, count));
-}
-
-void ResetScreen() {
-    DoorSetColor(15, 0);
-    DoorClearScreen();
-}
-
-void TitleBar(std::string_view text) {
-    DoorSetColor(15, 4);
-    DoorPrint("\xb2\xb1\xb0");
-    // A title too long for the bar gets no padding.
-    int pad = 37 - static_cast<int>(text.size() / 2);
-    if (pad < 0) pad = 0;
-    PrintRepeated(" ", pad);
-    DoorPrint(text);
-    PrintRepeated(" ", pad);
-    DoorPrintLn("\xb0\xb1\xb2");
-}
-
-void PausePrompt() {
-    auto& scr = platform::TheScreen();
-    int col = scr.WhereX(), row = scr.WhereY();
-    if (Session.AnsiEnabled) {
-        DoorSetColor(4, 0);
-        DoorPrint("[");
-        DoorSetColor(15, 0);
-        DoorPrint("\xfe");
-        DoorSetColor(4, 0);
-        DoorPrint("] ");
-        DoorSetColor(1, 0);
-        DoorPrint("PAUSE");
-        DoorSetColor(4, 0);
-        DoorPrint(" [");
-        DoorSetColor(15, 0);
-        DoorPrint("\xfe");
-        DoorSetColor(4, 0);
-        DoorPrint("]");
-    } else {
-        DoorPrint("[\xfe] PAUSE [\xfe]");
-    }
-    DoorSetColor(0, 0);
-    DoorGotoXY(col, row);
-    DoorReadKey();
-    PrintLnRepeated(" ", 13);
-    DoorSetColor(15, 0);
 }
 
 std::string IntToText(int32_t value) {
@@ -151,26 +63,6 @@ std::string RealToText(double value, int base) {
         whole = q;
     }
     return s;
-}
-
-int32_t TextToInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t v = 0;
-    if (i < text.size() && text[i] == '$') {
-        ++i;
-        while (i < text.size() && IsHex(text[i]) && v * 16 + HexValue(text[i]) <= 0xFFFFFFFFLL)
-            v = v * 16 + HexValue(text[i++]);
-        int32_t r = static_cast<int32_t>(static_cast<uint32_t>(v));
-        return negative ? -r : r;
-    }
-    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    while (i < text.size() && IsDigit(text[i]) && v * 10 + (text[i] - '0') <= limit)
-        v = v * 10 + (text[i++] - '0');
-    return static_cast<int32_t>(negative ? -v : v);
 }
 
 double TextToReal(std::string_view text) {
@@ -235,37 +127,4 @@ std::string CentreText(std::string_view text) {
 
 std::string UpperCase(std::string_view text) {
     return UpperCaseText(text);
-}
-
-void InputLine(std::string& text, int maximum) {
-    text.clear();
-    for (;;) {
-        uint8_t k = DoorReadKey();
-        if (k == 13 || k == 14) break;
-        if (k >= 32 && k <= 126) {
-            if (static_cast<int>(text.size()) < maximum) {
-                text += static_cast<char>(k);
-                DoorPrint(std::string(1, static_cast<char>(k)));
-            }
-        } else if (k == 8 || k == 127) { // DEL: the Backspace of most terminals
-            if (!text.empty()) {
-                DoorPrint("\b \b");
-                text.pop_back();
-            }
-        } else if (k == 21 || k == 24) {
-            while (!text.empty()) {
-                DoorPrint("\b \b");
-                text.pop_back();
-            }
-        }
-    }
-    NewLine();
-}
-
-uint8_t GetHotkey(std::string_view allowed) {
-    for (;;) {
-        uint8_t k = DoorReadKey();
-        if (k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
-        if (allowed.find(static_cast<char>(k)) != std::string_view::npos) return k;
-    }
 }

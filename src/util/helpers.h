@@ -1,28 +1,18 @@
-// Text, number, prompt and hot-key helpers over the door layer.
+// The data directory and number and text conversions.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "values/numbers.h" // TextToInt, with the conversions here
+
 // Files. The shared data files of all nodes lie in DataDirectory.
 extern const char* const DataDirectory; // "data"
-bool FileExists(const std::string& name);
 bool DirExists(const std::string& path);
-void DeleteIfExists(const std::string& name); // failure to erase is fatal
-
-// Output.
-void NewLine();
-void BlankLines(int count);
-void PrintRepeated(std::string_view text, int count);
-void PrintLnRepeated(std::string_view text, int count);
-void ResetScreen();
-void TitleBar(std::string_view text);
-void PausePrompt();
 
 // Conversions and formatting.
 std::string IntToText(int32_t value);
 std::string RealToText(double value, int base = 10);
-int32_t TextToInt(std::string_view text);
 double TextToReal(std::string_view text);
 void AddCommas(std::string& text);
 // Whole-number text with thousands separators (RealToText, then AddCommas).
@@ -30,7 +20,3 @@ std::string PointsText(double value);
 std::string PadLeft(std::string_view text, int width);
 std::string CentreText(std::string_view text);
 std::string UpperCase(std::string_view text);
-
-// Input.
-void InputLine(std::string& text, int maximum);
-uint8_t GetHotkey(std::string_view allowed);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
@@ -62,10 +63,6 @@ void TraceLine(std::string_view line) {
     if (TheUtil.Lock.Held()) return;
     AppendTrace(TheUtil.Held.PendingTrace);
     TheUtil.Held.PendingTrace.clear();
-}
-
-bool TestLock() {
-    return TheUtil.Lock.HeldElsewhere();
 }
 
 bool TakeLock() {

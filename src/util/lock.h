@@ -7,8 +7,6 @@
 
 extern const char* const LockFileName; // "data/busy.$$$"
 
-// Does another node hold the lock at this moment?
-bool TestLock();
 // One attempt to take the lock without waiting: false when another node
 // holds it; any other failure is fatal.
 bool TakeLock();

@@ -13,9 +13,9 @@
 #include "door/com.h"
 #include "door/door.h"
 #include "flow/flow.h"
-#include "platform/cp437.h"
 #include "platform/line_telnet.h"
 #include "support/fakes.h"
+#include "values/cp437.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using fake::DoorTest;
 
 std::string Utf8(char32_t cp) {
     std::string s;
-    platform::AppendUtf8(s, cp);
+    AppendUtf8(s, cp);
     return s;
 }
 
@@ -69,7 +69,7 @@ TEST_F(CharsetTest, Utf8SendsEachGlyphAboveAsciiAndLeavesSequencesAndAsciiAlone)
     ComSendText(high);
     std::string expected;
     for (char c : high)
-        expected += Utf8(platform::Cp437Glyph(static_cast<uint8_t>(c)));
+        expected += Utf8(Cp437Glyph(static_cast<uint8_t>(c)));
     EXPECT_EQ(line.output, expected);
     line.Send(line.output);
     EXPECT_EQ(Received(), high);

@@ -6,10 +6,10 @@
 
 #include "door/com.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "door/visit_log.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
-#include "util/helpers.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "dice/game.h"
 #include "door/door.h"
+#include "door/prompt.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "support/fakes.h"
 #include "util/dates.h"
-#include "util/helpers.h"
 #include "util/other_node_lock.h"
 
 namespace {

@@ -2,9 +2,10 @@
 """Checks that the source tree's layers run one way.
 
 The layers, top to bottom, are: main.cpp, flow, dice, screens, store, util,
-door, platform. A file may include headers of its own folder and of the
-folders below it, never of a folder above it. Operating-system headers are
-included only under platform/.
+door, platform, values. A file may include headers of its own folder and of
+the folders below it, never of a folder above it; values/, at the bottom,
+includes nothing but its own headers and the standard library.
+Operating-system headers are included only under platform/.
 
 Usage: check_layers.py SRC_DIR   (exit 1 and one line per fault on a fault)
        check_layers.py --self-test FIXTURE_SRC_DIR
@@ -13,7 +14,7 @@ import os
 import re
 import sys
 
-LAYERS = ["main", "flow", "dice", "screens", "store", "util", "door", "platform"]
+LAYERS = ["main", "flow", "dice", "screens", "store", "util", "door", "platform", "values"]
 
 # Headers of the operating system rather than of C++: only platform/ may
 # include them.
@@ -66,6 +67,7 @@ def faults(src):
 FIXTURE_FAULTS = [
     "door/os_call.h:1: includes the system header <unistd.h> outside platform/",
     "store/upward.h:1: store includes flow/flow.h, a layer above it",
+    "values/upward.h:1: values includes platform/clock.h, a layer above it",
 ]
 
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
 #include "platform/screen.h"
+#include "values/cp437.h"
 
 namespace ptytest {
 
@@ -125,7 +125,7 @@ struct TermModel {
     std::string Text(int col, int row, int len) {
         std::string out;
         for (int c = col; c < col + len && c <= 80; ++c)
-            platform::AppendUtf8(out, At(c, row).Glyph);
+            AppendUtf8(out, At(c, row).Glyph);
         return out;
     }
 
@@ -133,7 +133,7 @@ struct TermModel {
     void ExpectShows(const platform::LocalScreen& s) {
         for (int r = 1; r <= 25; ++r)
             for (int c = 1; c <= 80; ++c) {
-                ASSERT_EQ(At(c, r).Glyph, platform::Cp437Glyph(s.CharAt(c, r)))
+                ASSERT_EQ(At(c, r).Glyph, Cp437Glyph(s.CharAt(c, r)))
                     << "glyph at " << c << "," << r;
                 ASSERT_EQ(At(c, r).Attr, s.AttrAt(c, r)) << "colour at " << c << "," << r;
             }

@@ -9,10 +9,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/terminal_view.h"
 #include "term_model.h"
+#include "values/cp437.h"
 
 namespace {
 

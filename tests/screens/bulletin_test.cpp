@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
+#include "door/prompt.h"
 #include "screens/screens.h"
 #include "screens/screens_fixture.h"
 #include "store/store.h"
-#include "util/helpers.h"
 
 namespace {
 

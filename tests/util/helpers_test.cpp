@@ -71,101 +71,19 @@ TEST(Conversions, LeadingNumberCounts) {
         EXPECT_DOUBLE_EQ(TextToReal(in), out) << in;
 }
 
-class PromptTest : public DoorTest {};
+class FilesTest : public DoorTest {};
 
-TEST_F(PromptTest, InputLineLimitsEditsAndEchoes) {
-    StartRemote();
-    line.output.clear();
-    std::string text;
-    keys.Type("abcd\r");
-    InputLine(text, 3);
-    EXPECT_EQ(text, "abc");
-    EXPECT_EQ(line.output.substr(0, 3), "abc");
-
-    line.output.clear();
-    keys.Type("\bxyz\x18q\r");
-    InputLine(text, 3);
-    EXPECT_EQ(text, "q");
-    // backspace on an empty line prints nothing; Ctrl-X erases three
-    EXPECT_EQ(line.output.substr(0, 12), "xyz\b \b\b \b\b \b");
-}
-
-// Most terminals send DEL (127) for the Backspace key.
-TEST_F(PromptTest, InputLineTakesDelFromTheCallerAsBackspace) {
-    StartRemote();
-    line.output.clear();
-    std::string text;
-    line.Send("\x7f"
-              "12\x7f\x7f"
-              "5\r");
-    InputLine(text, 10);
-    EXPECT_EQ(text, "5");
-    EXPECT_EQ(line.output.substr(0, 9), "12\b \b\b \b5");
-}
-
-TEST_F(PromptTest, HotkeyUppercasesAndIgnoresOthers) {
-    StartRemote();
-    line.output.clear();
-    keys.Type("xq7y");
-    EXPECT_EQ(GetHotkey("YN\n\r"), 'Y');
-    keys.Type("\r");
-    EXPECT_EQ(GetHotkey("YN\n\r"), '\r');
-    EXPECT_EQ(line.output, "");
-}
-
-TEST_F(PromptTest, PausePromptDrawsWaitsAndErases) {
-    StartRemote();
-    platform::TheScreen().GotoXY(33, 22);
-    line.output.clear();
-    keys.Type(" ");
-    PausePrompt();
-    EXPECT_EQ(
-        line.output.find("\x1b[0;31;40m[\x1b[0;1;37;40m\xfe\x1b[0;31;40m] \x1b[0;34;40mPAUSE"), 0u);
-    EXPECT_NE(line.output.find("\x1b[22;33H"), std::string::npos);
-    EXPECT_EQ(Text(33, 22, 13), std::string(13, ' '));
-    EXPECT_EQ(keys.Pending(), 0u);
-
-    Session.AnsiEnabled = false;
-    line.output.clear();
-    keys.Type(" ");
-    PausePrompt();
-    EXPECT_EQ(line.output, "[\xfe] PAUSE [\xfe]" + std::string(13, ' ') + "\r\n");
-}
-
-TEST_F(PromptTest, TitleBarPadsAndNeverWraps) {
-    StartRemote();
-    line.output.clear();
-    TitleBar("Hello");
-    std::string expect = "\x1b[0;1;37;41m\xb2\xb1\xb0" + std::string(35, ' ') + "Hello" +
-                         std::string(35, ' ') + "\xb0\xb1\xb2";
-    EXPECT_EQ(line.output.substr(0, expect.size()), expect);
-    line.output.clear();
-    TitleBar(std::string(100, 'x'));
-    EXPECT_EQ(line.output.find(' '), std::string::npos);
-}
-
-TEST_F(PromptTest, RepeatedTextIsCutAt255) {
-    StartRemote();
-    line.output.clear();
-    PrintRepeated("ab", 200);
-    EXPECT_EQ(line.output.size(), 255u);
-    line.output.clear();
-    PrintRepeated("ab", 0);
-    EXPECT_EQ(line.output, "");
-}
-
-TEST_F(PromptTest, FileTests) {
-    EXPECT_FALSE(FileExists("nothing"));
-    EXPECT_FALSE(FileExists(""));
+TEST_F(FilesTest, FileTests) {
+    EXPECT_FALSE(platform::PathExists("nothing"));
+    EXPECT_FALSE(platform::PathExists(""));
     EXPECT_FALSE(DirExists("data"));
     ASSERT_EQ(platform::MakeDirectory("data"), 0);
     EXPECT_TRUE(DirExists("data"));
-    EXPECT_TRUE(FileExists("data"));
+    EXPECT_TRUE(platform::PathExists("data"));
     ASSERT_EQ(platform::WriteWhole("data\\x.txt", "1", 1), 0);
-    EXPECT_TRUE(FileExists("data/x.txt"));
-    DeleteIfExists("data\\x.txt");
-    EXPECT_FALSE(FileExists("data/x.txt"));
-    DeleteIfExists("data\\x.txt"); // a missing file is no error
+    EXPECT_TRUE(platform::PathExists("data/x.txt"));
+    ASSERT_EQ(platform::RemoveFile("data\\x.txt"), 0);
+    EXPECT_FALSE(platform::PathExists("data/x.txt"));
 
     // A directory cannot be made over anything that is there.
     EXPECT_EQ(platform::MakeDirectory("data"), platform::DosAccessDenied);
@@ -175,7 +93,7 @@ TEST_F(PromptTest, FileTests) {
 
 // As DOS finds them: names whatever their letter case, the exact spelling
 // first; a new file under the name given, in the directory that exists.
-TEST_F(PromptTest, NamesAreFoundWhateverTheirLetterCase) {
+TEST_F(FilesTest, NamesAreFoundWhateverTheirLetterCase) {
     // Made past the door's own name lookup, which would find the first.
     std::filesystem::create_directory("DATA");
     std::ofstream("DATA/STATS.DAT") << "dos";
@@ -197,9 +115,9 @@ TEST_F(PromptTest, NamesAreFoundWhateverTheirLetterCase) {
     ASSERT_EQ(platform::ReadWhole("data\\Stats.Dat", text), 0);
     EXPECT_EQ(text, "dos");
     ASSERT_EQ(platform::WriteWhole("data\\HighScor.Dat", "new", 3), 0);
-    EXPECT_TRUE(FileExists("DATA/HighScor.Dat"));
-    DeleteIfExists("data\\stats.dat");
-    EXPECT_FALSE(FileExists("DATA/STATS.DAT"));
+    EXPECT_TRUE(platform::PathExists("DATA/HighScor.Dat"));
+    ASSERT_EQ(platform::RemoveFile("data\\stats.dat"), 0);
+    EXPECT_FALSE(platform::PathExists("DATA/STATS.DAT"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "util/real48.h"
+#include "values/real48.h"
 
 #include <bit>
 #include <cmath>

@@ -3,18 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-namespace platform {
 
 // The Unicode code point of the glyph of a byte; control bytes (0..31,
 // 127) map to their glyphs, never to control characters.
 char32_t Cp437Glyph(uint8_t b);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
-// A code page 437 text as UTF-8 glyphs.
-std::string Cp437ToUtf8(std::string_view text);
 // Unicode back to code page 437 (0 when it has no glyph there).
 uint8_t Cp437FromUnicode(char32_t cp);
-
-} // namespace platform

@@ -1,6 +1,4 @@
-#include "platform/cp437.h"
-
-namespace platform {
+#include "values/cp437.h"
 
 namespace {
 constexpr char32_t kLow[32] = {0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -46,19 +44,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text)
-        AppendUtf8(out, Cp437Glyph(static_cast<uint8_t>(c)));
-    return out;
-}
-
 uint8_t Cp437FromUnicode(char32_t cp) {
     if (cp >= 32 && cp < 127) return static_cast<uint8_t>(cp);
     for (int b = 0; b < 256; ++b)
         if (b != 32 && Cp437Glyph(static_cast<uint8_t>(b)) == cp) return static_cast<uint8_t>(b);
     return 0;
 }
-
-} // namespace platform
