@@ -9,11 +9,11 @@ void ComputerExchange(GameState& game, const StoreVisit& store) {
     const int chosen = ComputerChoice(game.ComputerDice, game.RolledDie);
     game.ComputerDice.Dice[chosen - 1] = game.RolledDie;
     game.ComputerTotal = HandTotal(game.ComputerDice);
-    ShowComputerTotal(game);
+    ShowComputerTotal(game.ComputerTotal);
 
     ClearMessageLine();
     DoorSetColor(14, 0);
     DoorPrint("Computer exchanges Die # " + IntToText(chosen));
-    DrawAllDice(game, store, DiceRedraw::DiceOnly);
+    DrawAllDice(ViewOf(game), store, DiceRedraw::DiceOnly);
     DoorDelay(1000);
 }

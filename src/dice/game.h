@@ -1,5 +1,6 @@
 // The dice game: the game in progress and the dice's program-wide state,
-// the move loop, the computer player and the game screen. The rules'
+// the move loop and the computer player (drawn on the game screen of
+// screens/game_screen.h). The rules'
 // decisions themselves are in decide.h.
 #pragma once
 #include <array>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "store/records.h"
+#include "screens/game_screen.h"
 #include "store/store.h"
 
 struct DiceHand {
@@ -46,32 +48,8 @@ void CheckMayContinue(StoreVisit& store);
 void ShowNotice(std::string_view text);
 void ComputerExchange(GameState& game, const StoreVisit& store);
 
-// The game screen.
-void DrawGameScreen();
-// face 1..6, or 0 for an empty box.
-void DrawDieFace(int face, int column, int row);
-// The dice of both hands; WholeScreen first draws the game screen and the
-// status area and then the totals and an empty message line too.
-enum class DiceRedraw { DiceOnly, WholeScreen };
-void DrawAllDice(const GameState& game, const StoreVisit& store, DiceRedraw what);
-void BlankAllDice();
-void ClearMessageLine();
-// The balance, the bet, the turns, today's score and the jackpot.
-void DrawStatusArea(const GameState& game, const StoreVisit& store);
-void DrawTimeBar(const PlayerRecord& player);
-// A side's total at its place in colour 9, after blanking 40 columns.
-void ShowComputerTotal(const GameState& game);
-void ShowPlayerTotal(const GameState& game);
-
-// Places on the game screen: the first column of die box 1..6, the rows
-// of the boxes' tops and the rolled die's box.
-constexpr int DieColumn(int position) {
-    return 2 + 13 * (position - 1);
-}
-constexpr int ComputerDiceRow = 2;
-constexpr int PlayerDiceRow = 8;
-constexpr int RolledDieColumn = 67;
-constexpr int RolledDieRow = 15;
+// The game as the game screen (screens/game_screen.h) shows it.
+GameView ViewOf(const GameState& game);
 
 // The one random generator: a uniform whole number 0..bound-1. Seeded once
 // per run; tests replace the source.

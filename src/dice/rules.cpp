@@ -106,9 +106,9 @@ bool CallerMove(GameState& game, StoreVisit& store) {
             DoorPrint("Switch Die " + std::string(1, static_cast<char>(digit)));
             Wait(500);
             game.PlayerDice.Dice[digit - '1'] = game.RolledDie;
-            DrawAllDice(game, store, DiceRedraw::DiceOnly);
+            DrawAllDice(ViewOf(game), store, DiceRedraw::DiceOnly);
             game.PlayerTotal = HandTotal(game.PlayerDice);
-            ShowPlayerTotal(game);
+            ShowPlayerTotal(game.PlayerTotal);
             return true;
         }
         if (key == 'Q') {
@@ -123,12 +123,12 @@ bool CallerMove(GameState& game, StoreVisit& store) {
         } else if (key == 'R') {
             DoorPrint("Redraw screen");
             Wait(250);
-            DrawAllDice(game, store, DiceRedraw::WholeScreen);
+            DrawAllDice(ViewOf(game), store, DiceRedraw::WholeScreen);
         } else if (key == '?') {
             DoorPrint("Help me!!!");
             Wait(250);
             ShowHelp();
-            DrawAllDice(game, store, DiceRedraw::WholeScreen);
+            DrawAllDice(ViewOf(game), store, DiceRedraw::WholeScreen);
         }
     }
 }
@@ -141,7 +141,7 @@ void PlayGames(GameState& game, StoreVisit& store) {
         bool computerMoves = ComputerMovesFirst();
         game.PlayerWon = false;
         game.ComputerWon = false;
-        DrawStatusArea(game, store);
+        DrawStatusArea(ViewOf(game), store);
         DrawTimeBar(store.Player);
         CheckMayContinue(store);
         if (!store.MayPlay) return;
@@ -155,7 +155,7 @@ void PlayGames(GameState& game, StoreVisit& store) {
         ShowNotice(computerMoves ? "Computer rolls first..." : "You roll first...");
 
         while (!game.PlayerWon && !game.ComputerWon) {
-            DrawStatusArea(game, store);
+            DrawStatusArea(ViewOf(game), store);
             ClearMessageLine();
             DoorSetColor(9, 0);
             CheckForTwentyOne(game, store);
@@ -191,12 +191,12 @@ void DealHands(GameState& game) {
     BlankAllDice();
     DealHand(game.ComputerDice, ComputerDiceRow);
     game.ComputerTotal = HandTotal(game.ComputerDice);
-    ShowComputerTotal(game);
+    ShowComputerTotal(game.ComputerTotal);
     ClearMessageLine();
     DoorPrint("                    Rolling Your Dice...");
     DealHand(game.PlayerDice, PlayerDiceRow);
     game.PlayerTotal = HandTotal(game.PlayerDice);
-    ShowPlayerTotal(game);
+    ShowPlayerTotal(game.PlayerTotal);
 }
 
 void RollDie(GameState& game) {
@@ -317,6 +317,11 @@ void ShowNotice(std::string_view text) {
     ClearMessageLine();
     Put(14, text);
     Wait(2500);
+}
+
+GameView ViewOf(const GameState& game) {
+    return {game.ComputerDice.Dice, game.PlayerDice.Dice, game.ComputerTotal, game.PlayerTotal,
+            double(game.CurrentBet)};
 }
 
 void ResetGameState() {

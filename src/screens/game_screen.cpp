@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "dice/game.h"
 #include "door/door.h"
 #include "door/prompt.h"
+#include "screens/game_screen.h"
 #include "screens/glyphs.h"
 #include "store/store.h"
 #include "util/dates.h"
@@ -174,21 +174,21 @@ void DrawGameScreen() {
     DoorGotoXY(1, 20);
 }
 
-void DrawAllDice(const GameState& game, const StoreVisit& store, DiceRedraw what) {
+void DrawAllDice(const GameView& game, const StoreVisit& store, DiceRedraw what) {
     const bool full = what == DiceRedraw::WholeScreen;
     if (full) {
         DrawGameScreen();
         DrawStatusArea(game, store);
     }
     for (int p = 1; p <= 6; ++p) {
-        int computer = game.ComputerDice.Dice[p - 1];
-        int player = game.PlayerDice.Dice[p - 1];
+        int computer = game.ComputerDice[p - 1];
+        int player = game.PlayerDice[p - 1];
         if (computer >= 1 && computer <= 6) DrawDieFace(computer, DieColumn(p), ComputerDiceRow);
         if (player >= 1 && player <= 6) DrawDieFace(player, DieColumn(p), PlayerDiceRow);
     }
     if (full) {
-        ShowPlayerTotal(game);
-        ShowComputerTotal(game);
+        ShowPlayerTotal(game.PlayerTotal);
+        ShowComputerTotal(game.ComputerTotal);
         ClearMessageLine();
     }
 }
@@ -207,12 +207,12 @@ void BlankAllDice() {
     DrawDieFace(0, RolledDieColumn, RolledDieRow);
 }
 
-void ShowComputerTotal(const GameState& game) {
-    ShowTotal(ComputerTotalColumn, ComputerTotalRow, game.ComputerTotal);
+void ShowComputerTotal(int total) {
+    ShowTotal(ComputerTotalColumn, ComputerTotalRow, total);
 }
 
-void ShowPlayerTotal(const GameState& game) {
-    ShowTotal(PlayerTotalColumn, PlayerTotalRow, game.PlayerTotal);
+void ShowPlayerTotal(int total) {
+    ShowTotal(PlayerTotalColumn, PlayerTotalRow, total);
 }
 
 void ClearMessageLine() {
@@ -222,7 +222,7 @@ void ClearMessageLine() {
     DoorGotoXY(4, 16);
 }
 
-void DrawStatusArea(const GameState& game, const StoreVisit& store) {
+void DrawStatusArea(const GameView& game, const StoreVisit& store) {
     const PlayerRecord& player = store.Player;
     DoorSetColor(11, 0);
     DoorGotoXY(16, 14);

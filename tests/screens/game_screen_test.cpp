@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cell_map.h"
-#include "dice/game.h"
+#include "dice/cell_map.h"
+#include "screens/game_screen.h"
 #include "door/door.h"
 #include "platform/screen.h"
 #include "store/store.h"
@@ -29,12 +29,15 @@ class GameScreenTest : public fake::DoorTest {
     // Both hands dealt: every face appears on each row.
     void DealEveryFace() {
         for (int p = 1; p <= 6; ++p) {
-            Game.ComputerDice.Dice[p - 1] = static_cast<uint8_t>(p);
-            Game.PlayerDice.Dice[p - 1] = static_cast<uint8_t>(7 - p);
+            view.ComputerDice[p - 1] = static_cast<uint8_t>(p);
+            view.PlayerDice[p - 1] = static_cast<uint8_t>(7 - p);
         }
-        Game.ComputerTotal = 21;
-        Game.PlayerTotal = 21;
+        view.ComputerTotal = 21;
+        view.PlayerTotal = 21;
     }
+    // The game as the screen is given it.
+    GameView view;
+
     void AddEveryFace(CellMap& map) {
         for (int p = 1; p <= 6; ++p) {
             map.Box(p, BoxColumn(p), 2, 0);
@@ -64,7 +67,7 @@ TEST_F(GameScreenTest, FixedScreenCellForCell) {
 TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(Game, StoreState, DiceRedraw::DiceOnly);
+    DrawAllDice(view, StoreState, DiceRedraw::DiceOnly);
 
     CellMap want;
     want.FixedScreen();
@@ -81,8 +84,8 @@ TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
 
 TEST_F(GameScreenTest, UndealtDiceDrawNothing) {
     DrawGameScreen();
-    Game.ComputerDice.Dice = {0, 3, 7, 0, 0, 0};
-    DrawAllDice(Game, StoreState, DiceRedraw::DiceOnly);
+    view.ComputerDice = {0, 3, 7, 0, 0, 0};
+    DrawAllDice(view, StoreState, DiceRedraw::DiceOnly);
     CellMap want;
     want.FixedScreen();
     want.Box(3, BoxColumn(2), 2, 0);
@@ -96,17 +99,17 @@ TEST_F(GameScreenTest, StatusRowsAlignAndBlankWhatWasThere) {
     Player.TodayScore = 987654321;
     Player.TurnsUsedToday = 1234;
     Player.TurnsAllowedToday = 5678;
-    Game.CurrentBet = 123456789;
+    view.CurrentBet = 123456789;
     Stats.Jackpot = 1234567890;
-    DrawStatusArea(Game, StoreState);
+    DrawStatusArea(view, StoreState);
 
     Player.TotalScore = 1234567.9;
     Player.TodayScore = 1500;
     Player.TurnsUsedToday = 3;
     Player.TurnsAllowedToday = 50;
-    Game.CurrentBet = 25;
+    view.CurrentBet = 25;
     Stats.Jackpot = 10000;
-    DrawStatusArea(Game, StoreState);
+    DrawStatusArea(view, StoreState);
 
     CellMap want;
     want.FixedScreen();
@@ -159,13 +162,12 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
     Session.MinutesLeft = 45;
     DrawTimeBar(Player);
     DealEveryFace();
-    Game.PlayerTotal = 25;
-    Game.ComputerTotal = 7;
-    Game.RolledDie = 4;
+    view.PlayerTotal = 25;
+    view.ComputerTotal = 7;
     DrawDieFace(4, 67, 15);
     Player.TotalScore = 1000;
 
-    DrawAllDice(Game, StoreState, DiceRedraw::WholeScreen);
+    DrawAllDice(view, StoreState, DiceRedraw::WholeScreen);
 
     CellMap want;
     want.FixedScreen();
@@ -196,7 +198,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
 TEST_F(GameScreenTest, BlankingForADealEmptiesEveryBoxAndBothTotals) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(Game, StoreState, DiceRedraw::WholeScreen);
+    DrawAllDice(view, StoreState, DiceRedraw::WholeScreen);
     DrawDieFace(6, 67, 15);
 
     BlankAllDice();
