@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/linux_clock.h"
 #include "store/records.h"
 #include "store/store.h"

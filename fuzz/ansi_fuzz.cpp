@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/local.h"
 #include "fuzz_support.h"
 #include "platform/screen.h"
 #include "platform/terminal_view.h"

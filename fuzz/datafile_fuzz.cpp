@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
+#include "door/time_keeping.h"
 #include "flow/flow.h"
 #include "fuzz_support.h"
 #include "platform/shared_files.h"

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "door/door.h"
+#include "door/input.h"
 #include "door/line_open.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "fuzz_support.h"
 
 namespace fuzz {

@@ -20,7 +20,9 @@
 #include <string>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "fuzz_support.h"
 #include "store/records.h"

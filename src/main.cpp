@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/linux.h"
 #include "store/store.h"

@@ -2,7 +2,8 @@
 // then the new total and the exchange are shown.
 #include "dice/decide.h"
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "util/helpers.h"
 
 void ComputerExchange(GameState& game, const StoreVisit& store) {

@@ -6,8 +6,10 @@
 
 #include "dice/decide.h"
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/time_keeping.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"

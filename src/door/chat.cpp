@@ -7,13 +7,19 @@
 #include <string>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
 #include "door/key_wait.h"
+#include "door/output.h"
+#include "door/session.h"
 #include "door/state.h"
+#include "door/status.h"
+#include "door/time_keeping.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+
+bool& ChatActive = DoorState.ChatActive;
 
 namespace {
 constexpr uint8_t kEsc = 27;

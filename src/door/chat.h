@@ -1,7 +1,12 @@
-// What chat and the sysop's shell share: the place and colours to come
-// back to, and putting a saved whole screen back on both screens.
+// Chat with the caller (F10), and what chat and the sysop's shell share:
+// the place and colours to come back to, and putting a saved whole screen
+// back on both screens.
 #pragma once
 #include <cstdint>
+
+// Chat with the caller until the sysop ends it; ChatActive while it runs.
+extern bool& ChatActive;
+void ChatMode();
 
 // Where the cursor stood and which colours were in force when chat or the
 // shell took over.

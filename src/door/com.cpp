@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "door/door.h"
 #include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "door/textfile.h"
 #include "platform/files.h"
 

@@ -1,14 +1,20 @@
-// Key input with the time, inactivity and carrier limits; time keeping;
-// the timed wait for a caller's byte; the exit procedure.
+// Key input with the time, inactivity and carrier limits; the timed wait
+// for a caller's byte; the terminal probes; the exit procedure.
+#include "door/input.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "door/com.h"
-#include "door/door.h"
 #include "door/key_wait.h"
+#include "door/local.h"
 #include "door/multitask.h"
+#include "door/output.h"
+#include "door/session.h"
 #include "door/state.h"
+#include "door/status.h"
+#include "door/time_keeping.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -18,12 +24,6 @@
 namespace {
 // The longest DoorDelay sleeps between two looks at the carrier.
 constexpr uint32_t kDelaySliceMs = 250;
-// A wait for a moment of the time of day ends this much after the second
-// it falls in begins, so that the clock read after it shows that second.
-constexpr int kDueSlackMs = 50;
-// The longest wait computed for a moment of the time of day; a later one
-// is computed again on waking.
-constexpr int32_t kLongestDueSeconds = 3600;
 // How long the next byte of a key's escape sequence may take: a terminal
 // sends the sequence in one piece, so a byte that comes later was typed
 // on its own.
@@ -41,20 +41,6 @@ enum class MessageStay { Second, None };
     DoorPrintLn(message);
     if (stay == MessageStay::Second) platform::TheClock().Delay(1000);
     EndProgram(0);
-}
-
-int32_t OfDay(const platform::DateTime& t) {
-    return t.Hour * 3600 + t.Minute * 60 + t.Second;
-}
-
-int32_t Elapsed(int32_t then, int32_t now) {
-    int32_t d = now - then;
-    if (now < then) d += 86400;
-    return d;
-}
-
-int32_t StartOfVisit() {
-    return Session.StartHour * 3600 + Session.StartMinute * 60 + Session.StartSecond;
 }
 
 // The idle pass sleeps until the next thing it has to do: the next idle
@@ -132,18 +118,6 @@ void TakeSequenceRest(bool csi) {
 }
 } // namespace
 
-int32_t SecondsSince(int32_t then) {
-    return Elapsed(then, SecondsOfDay());
-}
-
-int MsUntilSecondsSince(int32_t then, int32_t seconds) {
-    platform::DateTime t = platform::TheClock().Now();
-    int32_t left = seconds - Elapsed(then, OfDay(t));
-    if (left <= 0) return 0;
-    left = std::min(left, kLongestDueSeconds);
-    return static_cast<int>(left * 1000 - t.Hundredth * 10 + kDueSlackMs);
-}
-
 bool LocalKeyWaiting() {
     auto& kb = platform::TheKeyboard();
     return kb.Present() && kb.KeyPressed();
@@ -191,16 +165,8 @@ int CallerKey() {
     return TakeCallerKey();
 }
 
-int32_t SecondsOfDay() {
-    return OfDay(platform::TheClock().Now());
-}
-
-int16_t TimeUsed() {
-    return static_cast<int16_t>(SecondsSince(StartOfVisit()) / 60);
-}
-
-int16_t TimeLeft() {
-    return static_cast<int16_t>(Session.MinutesLeft - TimeUsed());
+void InstallSysopKeys(SysopKeyAction action) {
+    DoorState.SysopKeys = action;
 }
 
 uint8_t ReadLocalKey() {
@@ -210,7 +176,7 @@ uint8_t ReadLocalKey() {
     // An extended key is a sysop command only on the sysop's console;
     // elsewhere it is discarded.
     uint8_t code = kb.ReadKey();
-    if (Session.SysopConsole) SysopCommand(code);
+    if (Session.SysopConsole && DoorState.SysopKeys != nullptr) DoorState.SysopKeys(code);
     return 0;
 }
 

@@ -3,11 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Seconds since a time of day (seconds of the day), across midnight.
-int32_t SecondsSince(int32_t then);
-// Milliseconds until SecondsSince(then) reaches seconds (a little after
-// that second of the day begins); 0 when it has.
-int MsUntilSecondsSince(int32_t then, int32_t seconds);
 // A key is waiting on the local keyboard (never blocks).
 bool LocalKeyWaiting();
 // Ends the program when a termination signal asked for it.

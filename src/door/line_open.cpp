@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/line_serial.h"

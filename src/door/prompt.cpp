@@ -1,6 +1,8 @@
 #include "door/prompt.h"
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/session.h"
 #include "platform/screen.h"
 
 namespace {

@@ -2,11 +2,15 @@
 // the terminal and a command shell, and afterwards the working directory
 // and both screens come back as they were. The caller's line stays open
 // meanwhile; what the caller types is read afterwards.
+#include "door/shell.h"
+
 #include <cstdlib>
 #include <string>
 
 #include "door/chat.h"
-#include "door/door.h"
+#include "door/local.h"
+#include "door/output.h"
+#include "door/session.h"
 #include "door/state.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -50,6 +50,8 @@ struct DoorGlobals {
     bool ExitDone = false;
     bool StatusHelpShown = false;
     bool ChatActive = false;
+    // What an extended key at the sysop's console does (InstallSysopKeys).
+    void (*SysopKeys)(uint8_t code) = nullptr;
     // Seconds of the day of the last status-line tick in line-mode chat.
     int32_t ChatMark = 0;
     // Keys typed at the local keyboard while the door was busy

@@ -1,11 +1,12 @@
-// The sysop's status line on rows 24 and 25 and the sysop keys.
+// The sysop's status line on rows 24 and 25.
+#include "door/status.h"
+
 #include <string>
 
-#include "door/door.h"
+#include "door/local.h"
+#include "door/session.h"
 #include "door/state.h"
-#include "door/visit_log.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "door/time_keeping.h"
 #include "platform/screen.h"
 
 bool& StatusHelpShown = DoorState.StatusHelpShown;
@@ -65,27 +66,4 @@ void DrawStatusLine(StatusRows rows) {
     scr.GotoXY(col, row);
     SetCurrentAttr(attr);
     ShowCursor();
-}
-
-void SysopCommand(uint8_t code) {
-    switch (code) {
-    case platform::KeyAltD: DropToDos(); break;
-    case platform::KeyF6:
-        Session.MinutesLeft = static_cast<int16_t>(Session.MinutesLeft - 5);
-        DrawStatusLine(StatusRows::Keep);
-        break;
-    case platform::KeyF7:
-        Session.MinutesLeft = static_cast<int16_t>(Session.MinutesLeft + 5);
-        DrawStatusLine(StatusRows::Keep);
-        break;
-    case platform::KeyF9: NoteVisitEnd("F9"); EndProgram(0);
-    case platform::KeyF10:
-        if (!ChatActive) ChatMode();
-        break;
-    case platform::KeyHome:
-        StatusHelpShown = !StatusHelpShown;
-        DrawStatusLine(StatusRows::Clear);
-        break;
-    default: break; // other extended keys are discarded
-    }
 }

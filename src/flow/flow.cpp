@@ -3,7 +3,8 @@
 #include "flow/flow.h"
 
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "platform/shared_files.h"
 #include "platform/state.h"
 #include "screens/screens.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/session.h"
 #include "store/store.h"
 
 // What one visit owns, passed by reference from the entry point down:

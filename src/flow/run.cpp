@@ -4,8 +4,12 @@
 #include <string>
 
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/local.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
+#include "door/time_keeping.h"
 #include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door.h"
+#include "door/local.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "screens/screens.h"
 #include "store/store.h"

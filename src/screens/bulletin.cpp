@@ -4,7 +4,7 @@
 // one row per place.
 #include <string>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/shared_files.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"

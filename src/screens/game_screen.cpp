@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/time_keeping.h"
 #include "screens/game_screen.h"
 #include "screens/glyphs.h"
 #include "store/store.h"

@@ -1,7 +1,7 @@
 // The two pages of instructions.
 #include <string>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"

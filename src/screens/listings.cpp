@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
 #include "screens/screens.h"
 #include "store/store.h"

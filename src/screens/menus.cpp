@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"

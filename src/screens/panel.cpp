@@ -2,7 +2,7 @@
 // holding boxes lit from the top left and shadowed to the bottom right.
 #include <string>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
 

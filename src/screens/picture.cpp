@@ -2,7 +2,7 @@
 // bulletin's own sequences, and the cursor moves between them.
 #include <string>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "screens/screens.h"
 
 AnsiPicture& AnsiPicture::Put(const Cells& cells, std::size_t from, std::size_t to) {

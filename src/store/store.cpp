@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

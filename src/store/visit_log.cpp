@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "door/visit_log.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/files.h"
 #include "values/real48.h"
 

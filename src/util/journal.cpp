@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shared_files.h"

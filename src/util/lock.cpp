@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dice/game.h"
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/files.h"
 #include "store/records.h"
 #include "store/store.h"

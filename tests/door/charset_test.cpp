@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/line_telnet.h"
 #include "support/fakes.h"

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "door/chat.h"
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
 #include "door/visit_log.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

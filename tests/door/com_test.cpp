@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
 #include "platform/line_serial.h"
 #include "platform/screen.h"
 #include "support/fakes.h"

@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
 #include "door/dropfile.h"
 #include "door/dropfile_fixtures.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "platform/console.h"
 #include "support/fakes.h"
 

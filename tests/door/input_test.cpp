@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "door/chat.h"
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/prompt.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "door/time_keeping.h"
 #include "door/visit_log.h"
 #include "platform/screen.h"
 #include "support/fakes.h"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "door/com.h"
-#include "door/door.h"
 #include "door/line_open.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "support/fakes.h"
 

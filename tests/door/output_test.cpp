@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/local.h"
+#include "door/output.h"
+#include "door/session.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 

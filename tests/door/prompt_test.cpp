@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 

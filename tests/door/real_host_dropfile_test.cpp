@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
 #include "door/dropfile.h"
 #include "door/line_open.h"
+#include "door/session.h"
 #include "support/fakes.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/shell.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/line_telnet.h"

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
 #include "door/dropfile.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "door/textfile.h"
 #include "flow/flow.h"
 #include "platform/screen.h"

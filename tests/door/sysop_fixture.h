@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/chat.h"
+#include "door/local.h"
+#include "door/output.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 

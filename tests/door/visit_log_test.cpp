@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "door/com.h"
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "door/visit_log.h"
 #include "flow/flow.h"
 #include "platform/keyboard.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
 #include "store/store.h"

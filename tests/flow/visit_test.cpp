@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "dice/game.h"
-#include "door/door.h"
 #include "door/prompt.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "platform/screen.h"
 #include "screens/screens.h"

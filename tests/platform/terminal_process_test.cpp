@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/console.h"
 #include "platform/linux.h"
 #include "platform/screen.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
 #include "screens/screens.h"
 #include "screens/screens_fixture.h"

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dice/cell_map.h"
-#include "screens/game_screen.h"
-#include "door/door.h"
+#include "door/local.h"
+#include "door/session.h"
 #include "platform/screen.h"
+#include "screens/game_screen.h"
 #include "store/store.h"
 #include "support/fakes.h"
 #include "util/dates.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "screens/screens.h"
 #include "screens/screens_fixture.h"
 #include "store/store.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/output.h"
 #include "door/prompt.h"
 #include "platform/screen.h"
 #include "screens/screens.h"

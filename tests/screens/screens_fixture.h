@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
 #include "platform/screen.h"
 #include "support/fakes.h"
 

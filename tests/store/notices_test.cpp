@@ -9,7 +9,7 @@
 #include <functional>
 #include <sstream>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "store/store_fixture.h"

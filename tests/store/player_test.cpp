@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "platform/clock.h"
 #include "store/store_fixture.h"
 

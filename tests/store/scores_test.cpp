@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "flow/flow.h"
 #include "store/store_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "dice/decide.h"
-#include "door/door.h"
+#include "door/session.h"
+#include "platform/shared_files.h"
 #include "store/store_fixture.h"
 #include "util/journal.h"
 #include "util/lock.h"
-#include "platform/shared_files.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/session.h"
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "util/lock.h"
 #include "store/visit_log.h"
 #include "support/fakes.h"
+#include "util/lock.h"
 #include "util/other_node_lock.h"
 
 namespace {

@@ -8,7 +8,8 @@
 
 #include "dice/game.h"
 #include "door/com.h"
-#include "door/door.h"
+#include "door/session.h"
+#include "door/startup.h"
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "platform/screen.h"
@@ -183,10 +184,15 @@ void DoorTest::SetUp() {
 }
 
 void DoorTest::TearDown() {
+    // Nothing of this test is left to the next one in the same process:
+    // not the visit's state (the local screen, the session, the records),
+    // nor the fakes installed as the platform, which end with the fixture.
+    ResetProgramState();
+    platform::SetClock(nullptr);
+    platform::SetKeyboard(nullptr);
     std::filesystem::current_path(oldDir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    platform::SetKeyboard(nullptr);
 }
 
 void DoorTest::StartLocal(const std::string& name) {

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/door.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "support/fakes.h"

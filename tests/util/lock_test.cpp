@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/door.h"
+#include "door/input.h"
+#include "door/session.h"
 #include "platform/files.h"
 #include "support/fakes.h"
 #include "util/lock.h"

@@ -1,11 +1,9 @@
-// The door layer: the caller and the connection (DoorSession), output to
-// both screens, key input with its limits, the status line, the sysop
-// keys and the ends of the program.
+// The caller's session (DoorSession) and the ends of the program: run-time
+// errors, the start-up's failures, plain console text, the caller's name.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The caller and the connection, filled at start-up.
 struct DoorSession {
@@ -72,13 +70,6 @@ class KeepRunTimeErrors {
     KeepRunTimeErrors& operator=(const KeepRunTimeErrors&) = delete;
 };
 
-// Start-up (command line, configuration, drop file or local logon, port,
-// status line). Ends the program on a failure.
-void DoorStartUp(const std::vector<std::string>& args);
-// The last step of start-up: notes the start time, clears the whole local
-// screen, leaves the output window on rows 1 to 23 and draws the status
-// line.
-void DoorPrepareScreen();
 // Plain local console output for start-up messages (local screen only).
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLn(std::string_view text);
@@ -92,73 +83,3 @@ std::string CleanName(std::string_view name);
 // and after it dropped, so one caller is one player whichever drop file
 // the host wrote.
 std::string CallerName(std::string_view name);
-
-// Output.
-void DoorPrint(std::string_view text);
-void DoorPrintLn(std::string_view text);
-void DoorSetColor(int foreground, int background);
-int DoorForeground();
-int DoorBackground();
-void DoorClearScreen();
-void DoorGotoXY(int column, int row);
-std::string AnsiColorSequence(uint8_t attr);
-void HideCursor();
-void ShowCursor();
-// Local interpreter, one character at a time (exposed for chat and tests).
-void LocalAnsiChar(uint8_t c);
-// Writes a text straight to the local screen in the current attribute
-// (local-only texts; no interpreter, nothing to the caller).
-void LocalWrite(std::string_view text);
-void LocalWriteLn(std::string_view text);
-uint8_t CurrentAttr();
-void SetCurrentAttr(uint8_t attr);
-
-// Input and limits.
-uint8_t DoorReadKey();
-uint8_t ReadLocalKey();
-int16_t TimeUsed();
-int16_t TimeLeft();
-int WaitRemoteByte(int seconds);
-// The game's pauses and animations: waits ms milliseconds, watching a
-// remote caller's carrier at least four times a second. A hang-up cuts the
-// wait short; the next key request then ends the visit as on any loss of
-// carrier, after what the game was settling is written.
-void DoorDelay(uint32_t ms);
-// A wait of up to ms milliseconds while the door is busy with something
-// other than a key (another node's lock): what the caller types is kept
-// for the next key read, a sysop key on the console acts, and a hang-up,
-// the sysop's F9 or a termination signal ends the visit as at a prompt.
-// Returns early when something arrived.
-void DoorBusyWait(uint32_t ms);
-bool DetectAnsi();
-// The caller's character set as the sysop sets it (PIPSTACK_CHARSET):
-// "cp437" or nothing, "utf8" (or "utf-8"), "auto", in any letter case.
-// False for any other text.
-enum class CharsetSetting { Cp437, Utf8, Auto };
-bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting);
-// True when the remote caller's terminal speaks UTF-8: asked for the cursor
-// position before and after a two-byte UTF-8 character, it moved one
-// column, where a single-byte terminal moves two. The character is erased
-// again. No answer within the wait of DetectAnsi, an unclear one, or a
-// local caller: false. The line is set to code page 437 for the question.
-bool DetectUtf8Terminal();
-void DoorExit();
-// Seconds of the day now (hundredths ignored).
-int32_t SecondsOfDay();
-
-// Status line and sysop keys.
-// Keep: the rows are written over; Clear: blanked first.
-enum class StatusRows { Keep, Clear };
-void DrawStatusLine(StatusRows rows);
-extern bool& StatusHelpShown;
-// Carries out a sysop command (extended key code).
-void SysopCommand(uint8_t code);
-
-// Chat and the shell (F10, Alt-D).
-extern bool& ChatActive;
-void ChatMode();
-void DropToDos();
-
-// Puts every piece of the door's program-wide state back to its start
-// value (tests): DoorState = {}.
-void ResetDoorState();

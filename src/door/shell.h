@@ -1,0 +1,4 @@
+// The sysop's shell (Alt-D).
+#pragma once
+
+void DropToDos();
