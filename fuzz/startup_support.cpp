@@ -1,6 +1,5 @@
 #include "startup_support.h"
 
-#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@ namespace fuzz {
 
 namespace {
 int gPeer = -1;
+// The door's environment: the caller on the socket's other end.
+platform::Environment gEnv;
 } // namespace
 
 void PrepareStartUp() {
@@ -22,14 +23,14 @@ void PrepareStartUp() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds) != 0)
         Fail(__FILE__, __LINE__, "socketpair", "");
     gPeer = fds[1];
-    ::setenv("PIPSTACK_LINE", ("fd:" + std::to_string(fds[0])).c_str(), 1);
+    gEnv.Line = "fd:" + std::to_string(fds[0]);
     EnterScratchDirectory();
 }
 
 void RunStartUp(const std::vector<std::string>& args) {
     int code = -1;
     try {
-        DoorStartUp(args);
+        DoorStartUp(args, gEnv);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
     }

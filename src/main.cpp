@@ -8,18 +8,21 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "flow/flow.h"
+#include "platform/environment.h"
 #include "platform/linux.h"
 #include "store/store.h"
 #include "store/visit_log.h"
 
 int main(int argc, char** argv) {
+    // The environment is read here, once; what it sets travels from here.
+    const platform::Environment env = platform::ReadEnvironment();
     // What is typed at the local logon is echoed as the door's console text.
-    platform::InstallLinuxPlatform(ConsoleWrite);
+    platform::InstallLinuxPlatform(ConsoleWrite, env);
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = 0;
     Visit visit;
     try {
-        DoorStartUp(args);
+        DoorStartUp(args, env);
         code = RunProgram(visit);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;

@@ -1,64 +1,16 @@
-// The BBS drop files: the caller's name, security level, connect rate,
-// port, minutes left and terminal, as the BBS wrote them for the door.
+// The BBS drop files as pure parsers: the caller's name, security level,
+// connect rate, port, minutes left and terminal, from the bytes the BBS
+// wrote for the door.
 #include "door/dropfile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <vector>
 
 #include "door/session.h"
 #include "door/textfile.h"
-#include "platform/files.h"
 
 namespace {
-
-// A drop file as the messages name it, with the wording of its read
-// failure (two formats word it differently and end without "!").
-struct DropFileName {
-    const char* Shown;  // the name a missing file is named by
-    const char* Lookup; // the name looked for in the drop directory
-    const char* ReadFailedHead;
-    const char* ReadFailedTail;
-};
-
-const DropFileName DoorSysFile{"DOOR.SYS", "door.sys",
-                               "\xfe ERROR: Could not read from file: ", ""};
-const DropFileName DorinfoFile{"DORINFO1.DEF", "dorinfo1.def",
-                               "\xfe ERROR reading from file: ", ""};
-const DropFileName CallinfoFile{"CALLINFO.BBS", "callinfo.bbs",
-                                "\xfe ERROR reading from file: ", "!"};
-const DropFileName SfdoorsFile{"SFDOORS.DAT", "sfdoors.dat", "\xfe ERROR reading from file: ", "!"};
-const DropFileName PcboardFile{"PCBOARD.SYS", "pcboard.sys", "\xfe ERROR reading from file: ", "!"};
-const DropFileName UsersFile{"USERS", "users", "\xfe ERROR reading from file: ", "!"};
-const DropFileName ChainFile{"CHAIN.TXT", "CHAIN.TXT", "\xfe ERROR reading from file: ", "!"};
-const DropFileName TribbsFile{"TRIBBS.SYS", "tribbs.sys", "\xfe ERROR reading from file: ", "!"};
-const DropFileName Door32File{"DOOR32.SYS", "door32.sys", "\xfe ERROR reading from file: ", "!"};
-
-// The largest drop file the door reads. Every format fits in it many
-// times over; anything larger (a device that never ends) is no drop file.
-constexpr std::size_t kMostDropFileBytes = 64 * 1024;
-
-// Text as a message may show it: a control byte in caret form (ESC as
-// ^[), and at most most characters.
-std::string SafeText(std::string_view text, std::size_t most = std::string_view::npos) {
-    std::string s;
-    for (char c : text.substr(0, most)) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 32) {
-            s += '^';
-            s += static_cast<char>(b + 64);
-        } else if (b == 127) {
-            s += "^?";
-        } else {
-            s += c;
-        }
-    }
-    if (text.size() > most) s += "...";
-    return s;
-}
 
 // Which line failed to hold a number, and what it held instead.
 std::string NumberHint(const TextReader& reader) {
@@ -68,66 +20,6 @@ std::string NumberHint(const TextReader& reader) {
         run.size() > from && run.find_first_not_of("0123456789", from) == std::string::npos;
     return " (line " + std::to_string(reader.LastRunLine()) + ": \"" + SafeText(run, 40) + "\" " +
            (outOfRange ? "is out of range" : "is not a number") + ")";
-}
-
-[[noreturn]] void NotFound(const std::string& path) {
-    StartUpFailure("\xfe ERROR: " + SafeText(path) + " not found!");
-}
-
-[[noreturn]] void CannotOpen(const std::string& path) {
-    StartUpFailure("\xfe ERROR opening file:  " + SafeText(path) + "!");
-}
-
-[[noreturn]] void ReadFailed(const DropFileName& file, const std::string& path,
-                             const std::string& hint = {}) {
-    StartUpFailure(file.ReadFailedHead + SafeText(path) + file.ReadFailedTail + hint);
-}
-
-// The drop directory as the host's file system spells it, ending in one
-// "/" (a directory given as "node2/" has had a backslash put after it).
-std::string DropDirectory() {
-    std::string dir = platform::HostPath(Session.DropPath);
-    while (dir.size() >= 2 && dir.back() == '/' && dir[dir.size() - 2] == '/')
-        dir.pop_back();
-    return dir;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && UpperCaseText(a) == UpperCaseText(b);
-}
-
-// The host path of a file of the drop directory: the name as spelled when
-// such an entry exists, else the entry whose name matches it in another
-// letter case (the first in name order when there are several). Empty
-// when the directory holds no such name.
-std::string FindInDropPath(const std::string& name) {
-    std::string dir = DropDirectory();
-    std::error_code ec;
-    // A drop file named for the visit stands for the type's drop file (not
-    // for PCBoard's user file, which stays the BBS's USERS).
-    if (!Session.DropFileName.empty() && name != "users") {
-        if (std::filesystem::exists(dir + Session.DropFileName, ec))
-            return dir + Session.DropFileName;
-        return {};
-    }
-    if (std::filesystem::exists(std::filesystem::symlink_status(dir + name, ec))) return dir + name;
-    std::vector<std::string> matches;
-    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (SameNameIgnoringCase(entry, name)) matches.push_back(entry);
-    }
-    if (matches.empty()) return {};
-    return dir + *std::min_element(matches.begin(), matches.end());
-}
-
-// The path a missing file of the drop directory is named by in its
-// message: where it was looked for.
-std::string MissingPath(const DropFileName& file) {
-    std::string dir = DropDirectory();
-    if (!Session.DropFileName.empty() && std::string_view(file.Lookup) != "users")
-        return dir + Session.DropFileName;
-    return dir + file.Shown;
 }
 
 int16_t Low16(int32_t value) {
@@ -148,12 +40,17 @@ int32_t NumberOrZero(const std::string& text) {
     return ParseWholeNumber(text, value) ? value : 0;
 }
 
+// A number line that does not hold a whole number: the parse stops, with
+// the hint that names the line.
+struct NotANumberStop {
+    std::string Hint;
+};
+
 // A text drop file read line by line. A number line that does not hold a
-// whole number ends the program with the file's read failure.
+// whole number stops the parse (NotANumberStop).
 class DropText {
   public:
-    DropText(const DropFileName& file, std::string path, std::string content)
-        : file_(file), path_(std::move(path)), reader_(std::move(content)) {}
+    explicit DropText(std::string_view content) : reader_(std::string(content)) {}
     std::string Line() { return reader_.ReadLine(); }
     void Skip(int lines) {
         for (int i = 0; i < lines; ++i)
@@ -197,172 +94,119 @@ class DropText {
 
   private:
     // The read failure, naming the line that held no number.
-    [[noreturn]] void NotANumber() { ReadFailed(file_, path_, NumberHint(reader_)); }
+    [[noreturn]] void NotANumber() { throw NotANumberStop{NumberHint(reader_)}; }
 
-    const DropFileName& file_;
-    std::string path_;
     TextReader reader_;
 };
 
-// DORINFOn.DEF in any letter case, n a node number.
-bool IsDorinfoName(const std::string& fileName) {
-    std::string name = UpperCaseText(fileName);
-    const std::size_t head = 7, tail = 4; // "DORINFO", ".DEF"
-    return name.size() > head + tail && name.rfind("DORINFO", 0) == 0 &&
-           name.compare(name.size() - tail, tail, ".DEF") == 0 &&
-           name.substr(head, name.size() - head - tail).find_first_not_of("0123456789") ==
-               std::string::npos;
-}
-
-// The only entry of the drop directory named DORINFOn.DEF in any letter
-// case, n a node number; empty when there is none or more than one.
-std::string FindOnlyDorinfoN() {
-    std::string dir = DropDirectory();
-    std::error_code ec;
-    std::vector<std::string> found;
-    std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (IsDorinfoName(it->path().filename().string()))
-            found.push_back(it->path().filename().string());
-    }
-    return found.size() == 1 ? found.front() : std::string();
-}
-
-// A drop file is read whole, and only when it is a regular file of at most
-// kMostDropFileBytes: a FIFO or a device is refused at once, without
-// waiting for a writer or reading without end.
-DropText OpenDropText(const DropFileName& file, std::string path) {
-    if (path.empty()) NotFound(MissingPath(file));
-    platform::OpenedFile opened(path);
-    if (opened.OpenError() != 0 || opened.IsDirectory()) CannotOpen(path);
-    std::string content;
-    if (opened.ReadAll(kMostDropFileBytes, content) != 0) ReadFailed(file, path);
-    return DropText(file, path, std::move(content));
-}
-
-DropText OpenDropText(const DropFileName& file) {
-    return OpenDropText(file, FindInDropPath(file.Lookup));
-}
-
-void ReadDoorSys() {
-    DropText in = OpenDropText(DoorSysFile);
-    Session.ComPort = in.PortDigit(); // 1
-    if (Session.ComPort != 0) {
-        Session.BaudRate = in.Number(); // 2
+void FillDoorSys(DropText& in, DropInfo& d) {
+    d.ComPort = in.PortDigit(); // 1
+    if (d.ComPort != 0) {
+        d.BaudRate = in.Number(); // 2
     } else {
         in.Skip(1);
-        Session.BaudRate = 0;
+        d.BaudRate = 0;
     }
-    in.Skip(1);                                 // 3
-    Session.Node = in.Number();                 // 4 node
-    in.Skip(5);                                 // 5..9
-    Session.UserName = in.Line();               // 10
-    in.Skip(4);                                 // 11..14
-    Session.SecurityLevel = Low16(in.Number()); // 15
-    in.Skip(3);                                 // 16..18
-    Session.MinutesLeft = Low16(in.Number());   // 19
-    Session.AnsiEnabled = in.Line() == "GR";    // 20
+    in.Skip(1);                           // 3
+    d.Node = in.Number();                 // 4 node
+    in.Skip(5);                           // 5..9
+    d.UserName = in.Line();               // 10
+    in.Skip(4);                           // 11..14
+    d.SecurityLevel = Low16(in.Number()); // 15
+    in.Skip(3);                           // 16..18
+    d.MinutesLeft = Low16(in.Number());   // 19
+    d.AnsiEnabled = in.Line() == "GR";    // 20
 }
 
-// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory.
-void ReadDorinfo1Def() {
-    std::string path = FindInDropPath(DorinfoFile.Lookup);
-    if (path.empty()) {
-        std::string other = FindOnlyDorinfoN();
-        if (!other.empty()) path = DropDirectory() + other;
-    }
-    DropText in = OpenDropText(DorinfoFile, path);
-    in.Skip(3);                       // 1..3
-    Session.ComPort = in.PortDigit(); // 4
-    Session.BaudRate = in.Number();   // 5
-    in.Skip(1);                       // 6
-    std::string first = in.Line();    // 7
-    std::string last = in.Line();     // 8
-    Session.UserName = (first + " " + last).substr(0, 255);
-    in.Skip(1);                                               // 9
-    std::string graphics = in.Line();                         // 10
-    Session.AnsiEnabled = graphics == "1" || graphics == "2"; // 2: colour from some hosts
-    Session.SecurityLevel = Low16(in.Number());               // 11
-    Session.MinutesLeft = Low16(in.Number());                 // 12
+void FillDorinfoDef(DropText& in, DropInfo& d) {
+    in.Skip(3);                    // 1..3
+    d.ComPort = in.PortDigit();    // 4
+    d.BaudRate = in.Number();      // 5
+    in.Skip(1);                    // 6
+    std::string first = in.Line(); // 7
+    std::string last = in.Line();  // 8
+    d.UserName = (first + " " + last).substr(0, 255);
+    in.Skip(1);                                         // 9
+    std::string graphics = in.Line();                   // 10
+    d.AnsiEnabled = graphics == "1" || graphics == "2"; // 2: colour from some hosts
+    d.SecurityLevel = Low16(in.Number());               // 11
+    d.MinutesLeft = Low16(in.Number());                 // 12
 }
 
 // The connect rate a CALLINFO.BBS rate code stands for; other codes leave
 // the rate as it is.
-void SetRateFromCode(int32_t code) {
+void SetRateFromCode(DropInfo& d, int32_t code) {
     switch (code) {
-    case 0: Session.BaudRate = 2400; break;
-    case 1: Session.BaudRate = 300; break;
-    case 2: Session.BaudRate = 1200; break;
-    case 3: Session.BaudRate = 9600; break;
-    case 4: Session.BaudRate = 19200; break;
-    case 5: Session.BaudRate = 0; break;
+    case 0: d.BaudRate = 2400; break;
+    case 1: d.BaudRate = 300; break;
+    case 2: d.BaudRate = 1200; break;
+    case 3: d.BaudRate = 9600; break;
+    case 4: d.BaudRate = 19200; break;
+    case 5: d.BaudRate = 0; break;
     default: break;
     }
 }
 
-void ReadCallinfoBbs() {
-    DropText in = OpenDropText(CallinfoFile);
-    Session.UserName = in.Line(); // 1
+void FillCallinfoBbs(DropText& in, DropInfo& d) {
+    d.UserName = in.Line();       // 1
     std::string code = in.Line(); // 2: the whole line, leading blanks allowed
-    SetRateFromCode(NumberOrZero(code.substr(std::min(code.find_first_not_of(' '), code.size()))));
-    in.Skip(1);                                 // 3
-    Session.SecurityLevel = Low16(in.Number()); // 4
-    Session.MinutesLeft = Low16(in.Number());   // 5
-    Session.AnsiEnabled = in.Line() == "COLOR"; // 6
-    in.Skip(22);                                // 7..28
-    Session.ComPort = in.PortDigit();           // 29
-    in.Skip(5);                                 // 30..34
-    Session.Node = in.Number();                 // 35 node
+    SetRateFromCode(d,
+                    NumberOrZero(code.substr(std::min(code.find_first_not_of(' '), code.size()))));
+    in.Skip(1);                           // 3
+    d.SecurityLevel = Low16(in.Number()); // 4
+    d.MinutesLeft = Low16(in.Number());   // 5
+    d.AnsiEnabled = in.Line() == "COLOR"; // 6
+    in.Skip(22);                          // 7..28
+    d.ComPort = in.PortDigit();           // 29
+    in.Skip(5);                           // 30..34
+    d.Node = in.Number();                 // 35 node
 }
 
-void ReadSfdoorsDat() {
-    DropText in = OpenDropText(SfdoorsFile);
-    in.Skip(1);                                 // 1
-    Session.UserName = in.Line();               // 2
-    in.Skip(2);                                 // 3..4
-    Session.BaudRate = in.Number();             // 5
-    Session.ComPort = Low16(in.Number());       // 6
-    Session.MinutesLeft = Low16(in.Number());   // 7
-    in.Skip(2);                                 // 8..9
-    Session.AnsiEnabled = in.Line() == "TRUE";  // 10
-    Session.SecurityLevel = Low16(in.Number()); // 11
-    in.Skip(12);                                // 12..23
-    Session.Node = in.Number();                 // 24 node
+void FillSfdoorsDat(DropText& in, DropInfo& d) {
+    in.Skip(1);                           // 1
+    d.UserName = in.Line();               // 2
+    in.Skip(2);                           // 3..4
+    d.BaudRate = in.Number();             // 5
+    d.ComPort = Low16(in.Number());       // 6
+    d.MinutesLeft = Low16(in.Number());   // 7
+    in.Skip(2);                           // 8..9
+    d.AnsiEnabled = in.Line() == "TRUE";  // 10
+    d.SecurityLevel = Low16(in.Number()); // 11
+    in.Skip(12);                          // 12..23
+    d.Node = in.Number();                 // 24 node
 }
 
-void ReadChainTxt() {
-    DropText in = OpenDropText(ChainFile);
-    in.Skip(2);                                 // 1..2 (line 2: the alias)
-    Session.UserName = in.Line();               // 3
-    in.Skip(7);                                 // 4..10
-    Session.SecurityLevel = Low16(in.Number()); // 11
-    in.Skip(2);                                 // 12..13
-    Session.AnsiEnabled = in.Line() == "1";     // 14
-    in.Skip(1);                                 // 15
+void FillChainTxt(DropText& in, DropInfo& d) {
+    in.Skip(2);                           // 1..2 (line 2: the alias)
+    d.UserName = in.Line();               // 3
+    in.Skip(7);                           // 4..10
+    d.SecurityLevel = Low16(in.Number()); // 11
+    in.Skip(2);                           // 12..13
+    d.AnsiEnabled = in.Line() == "1";     // 14
+    in.Skip(1);                           // 15
     // Seconds left, perhaps with a fraction ("2760.00"): whole minutes,
     // counted before the value is cut to 16 bits, so that more than nine
     // hours do not turn negative.
-    Session.MinutesLeft = Low16(in.WholePart() / 60); // 16
-    in.Skip(3);                                       // 17..19
+    d.MinutesLeft = Low16(in.WholePart() / 60); // 16
+    in.Skip(3);                                 // 17..19
     // The connect rate, or "KB" for a caller at the keyboard.
     std::string rate = in.Word(); // 20
-    Session.BaudRate = UpperCaseText(rate) == "KB" ? 0 : in.WordNumber(rate);
-    Session.ComPort = Low16(in.Number()); // 21
+    d.BaudRate = UpperCaseText(rate) == "KB" ? 0 : in.WordNumber(rate);
+    d.ComPort = Low16(in.Number()); // 21
 }
 
-void ReadTribbsSys() {
-    DropText in = OpenDropText(TribbsFile);
-    in.Skip(1);                                 // 1
-    Session.UserName = in.Line();               // 2
-    in.Skip(1);                                 // 3
-    Session.SecurityLevel = Low16(in.Number()); // 4
-    in.Skip(1);                                 // 5
-    Session.AnsiEnabled = in.Line() == "Y";     // 6
-    Session.MinutesLeft = Low16(in.Number());   // 7
-    in.Skip(3);                                 // 8..10
-    Session.Node = in.Number();                 // 11 node
-    Session.ComPort = Low16(in.Number());       // 12
-    Session.BaudRate = in.Number();             // 13
+void FillTribbsSys(DropText& in, DropInfo& d) {
+    in.Skip(1);                           // 1
+    d.UserName = in.Line();               // 2
+    in.Skip(1);                           // 3
+    d.SecurityLevel = Low16(in.Number()); // 4
+    in.Skip(1);                           // 5
+    d.AnsiEnabled = in.Line() == "Y";     // 6
+    d.MinutesLeft = Low16(in.Number());   // 7
+    in.Skip(3);                           // 8..10
+    d.Node = in.Number();                 // 11 node
+    d.ComPort = Low16(in.Number());       // 12
+    d.BaudRate = in.Number();             // 13
 }
 
 // A DOOR32.SYS emulation given as a word: ANSI, AVATAR and RIP
@@ -377,36 +221,48 @@ int EmulationWord(const std::string& word) {
 // DOOR32.SYS: comm type 0 is a local caller; 1 (serial) and 2 (telnet)
 // are remote, and their comm type and handle are kept for the caller's
 // line. The port number stays 0: the line comes from the handle.
-void ReadDoor32Sys() {
-    DropText in = OpenDropText(Door32File);
-    Session.CommType = in.Number();   // 1
-    Session.CommHandle = in.Number(); // 2
+void FillDoor32Sys(DropText& in, DropInfo& d) {
+    d.CommType = in.Number();         // 1
+    d.CommHandle = in.Number();       // 2
     int32_t rate = in.Number();       // 3
     std::string software = in.Line(); // 4 BBS software
     in.Number();                      // 5 user record
     std::string realName = in.Line(); // 6
     std::string alias = in.Line();    // 7
-    Session.UserName = realName.empty() ? alias : realName;
-    Session.SecurityLevel = Low16(in.Number()); // 8
-    int32_t minutes = in.Number();              // 9
+    d.UserName = realName.empty() ? alias : realName;
+    d.SecurityLevel = Low16(in.Number()); // 8
+    int32_t minutes = in.Number();        // 9
     // WWIV writes seconds here; other hosts that do are told by the size.
     if (software.rfind("WWIV", 0) == 0 || minutes > 1440) minutes /= 60;
-    Session.MinutesLeft = Low16(minutes);
+    d.MinutesLeft = Low16(minutes);
     // 10 emulation: a number (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, ...) or
     // a word
     std::string emulation = in.Word();
     int word = EmulationWord(emulation);
-    Session.AnsiEnabled = word >= 0 ? word == 1 : in.WordNumber(emulation) >= 1;
-    Session.Node = in.Number(); // 11 node
-    bool remote = Session.CommType == 1 || Session.CommType == 2;
-    Session.BaudRate = !remote ? 0 : rate != 0 ? rate : 38400;
-    Session.ComPort = 0;
+    d.AnsiEnabled = word >= 0 ? word == 1 : in.WordNumber(emulation) >= 1;
+    d.Node = in.Number(); // 11 node
+    bool remote = d.CommType == 1 || d.CommType == 2;
+    d.BaudRate = !remote ? 0 : rate != 0 ? rate : 38400;
+    d.ComPort = 0;
+}
+
+// A text format's parse: the fields its filler read before it stopped.
+DropParse ParseText(std::string_view bytes, void (*fill)(DropText&, DropInfo&)) {
+    DropParse parse;
+    DropText in(bytes);
+    try {
+        fill(in, parse.Info);
+    } catch (const NotANumberStop& stop) {
+        parse.Ok = false;
+        parse.Hint = stop.Hint;
+    }
+    return parse;
 }
 
 // Where the door's fields lie in PCBOARD.SYS and in a record of the
 // BBS's USERS file.
 namespace PcboardSys {
-constexpr int Size = 128;
+static_assert(PcboardSysBytes == 128);
 constexpr int Ansi = 11; // 'Y' when the caller has ANSI
 constexpr int Baud = 18; // the connect rate as text
 constexpr int BaudWidth = 5;
@@ -417,77 +273,86 @@ constexpr int MinutesLeft = 109; // 16-bit
 constexpr int ComPort = 125;     // the port's digit
 } // namespace PcboardSys
 namespace UsersRecord {
-constexpr int Size = 400;
+static_assert(PcboardUserBytes == 400);
 constexpr int SecurityLevel = 107;
 } // namespace UsersRecord
 
-void ReadPcboardSys() {
-    std::string pcboard = FindInDropPath(PcboardFile.Lookup);
-    if (pcboard.empty()) NotFound(MissingPath(PcboardFile));
-    std::string users = FindInDropPath(UsersFile.Lookup);
-    if (users.empty()) NotFound(MissingPath(UsersFile));
-
-    // Both are read only as regular files: a FIFO or a device is refused
-    // before any read could wait.
-    uint8_t rec[PcboardSys::Size];
-    {
-        platform::OpenedFile file(pcboard);
-        if (file.OpenError() != 0 || file.IsDirectory()) CannotOpen(pcboard);
-        std::string content;
-        if (file.ReadAll(kMostDropFileBytes, content) != 0 || content.size() < sizeof rec)
-            ReadFailed(PcboardFile, pcboard);
-        std::copy_n(content.begin(), sizeof rec, rec);
-    }
-
-    // The caller's record of the user file, counted from 1.
-    uint16_t recordNumber =
-        static_cast<uint16_t>(rec[PcboardSys::UserRecord] | rec[PcboardSys::UserRecord + 1] << 8);
-    // The BBS's user file may be large; only the caller's record is read.
-    uint8_t user[UsersRecord::Size];
-    platform::OpenedFile usersFile(users);
-    if (usersFile.OpenError() != 0 || usersFile.IsDirectory()) CannotOpen(users);
-    if (recordNumber == 0 || !usersFile.IsRegular() ||
-        usersFile.ReadExact((recordNumber - 1) * uint64_t{sizeof user}, user, sizeof user) != 0)
-        ReadFailed(UsersFile, users);
-
-    auto text = [&rec](int offset, int width) {
-        return TrimBlanks(std::string(reinterpret_cast<const char*>(rec) + offset, width));
-    };
-    Session.ComPort = static_cast<int16_t>(rec[PcboardSys::ComPort] - 48);
-    Session.BaudRate = NumberOrZero(text(PcboardSys::Baud, PcboardSys::BaudWidth));
-    Session.UserName = text(PcboardSys::UserName, PcboardSys::UserNameWidth);
-    Session.AnsiEnabled = rec[PcboardSys::Ansi] == 'Y';
-    Session.SecurityLevel = user[UsersRecord::SecurityLevel];
-    Session.MinutesLeft =
-        static_cast<int16_t>(rec[PcboardSys::MinutesLeft] | rec[PcboardSys::MinutesLeft + 1] << 8);
+uint16_t Word16(std::string_view bytes, int offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |
+                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
 }
-
-struct DropFileType {
-    const char* BbsType;
-    void (*Read)();
-    bool PortGivesLine; // the file names a COM port; port 0 is a local caller
-};
-
-const DropFileType DropFileTypes[] = {
-    {"GAP", ReadDoorSys, true},    {"PCB", ReadPcboardSys, true},
-    {"SF", ReadSfdoorsDat, true},  {"RBBS", ReadDorinfo1Def, true},
-    {"WC", ReadCallinfoBbs, true}, {"TRIBBS", ReadTribbsSys, true},
-    {"WWIV", ReadChainTxt, true},  {"DOOR32", ReadDoor32Sys, false},
-};
 
 } // namespace
 
-bool ReadDropFileOfType(const std::string& bbsType) {
-    for (const DropFileType& type : DropFileTypes) {
-        if (bbsType == type.BbsType) {
-            type.Read();
-            Session.UserName = CallerName(Session.UserName);
-            // Port 0 (COM0) is the keyboard, whatever rate the file gives.
-            if (type.PortGivesLine && Session.ComPort == 0) Session.BaudRate = 0;
-            return true;
+// Text as a message may show it: a control byte in caret form (ESC as
+// ^[), and at most most characters.
+std::string SafeText(std::string_view text, std::size_t most) {
+    std::string s;
+    for (char c : text.substr(0, most)) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 32) {
+            s += '^';
+            s += static_cast<char>(b + 64);
+        } else if (b == 127) {
+            s += "^?";
+        } else {
+            s += c;
         }
     }
-    return false;
+    if (text.size() > most) s += "...";
+    return s;
+}
+
+DropParse ParseDoorSys(std::string_view bytes) {
+    return ParseText(bytes, FillDoorSys);
+}
+DropParse ParseDorinfoDef(std::string_view bytes) {
+    return ParseText(bytes, FillDorinfoDef);
+}
+DropParse ParseCallinfoBbs(std::string_view bytes) {
+    return ParseText(bytes, FillCallinfoBbs);
+}
+DropParse ParseSfdoorsDat(std::string_view bytes) {
+    return ParseText(bytes, FillSfdoorsDat);
+}
+DropParse ParseChainTxt(std::string_view bytes) {
+    return ParseText(bytes, FillChainTxt);
+}
+DropParse ParseTribbsSys(std::string_view bytes) {
+    return ParseText(bytes, FillTribbsSys);
+}
+DropParse ParseDoor32Sys(std::string_view bytes) {
+    return ParseText(bytes, FillDoor32Sys);
+}
+
+DropInfo ParsePcboardSys(std::string_view rec) {
+    auto text = [rec](int offset, int width) {
+        return TrimBlanks(std::string(rec.substr(offset, width)));
+    };
+    DropInfo d;
+    d.ComPort = static_cast<int16_t>(static_cast<uint8_t>(rec[PcboardSys::ComPort]) - 48);
+    d.BaudRate = NumberOrZero(text(PcboardSys::Baud, PcboardSys::BaudWidth));
+    d.UserName = text(PcboardSys::UserName, PcboardSys::UserNameWidth);
+    d.AnsiEnabled = rec[PcboardSys::Ansi] == 'Y';
+    d.MinutesLeft = static_cast<int16_t>(Word16(rec, PcboardSys::MinutesLeft));
+    return d;
+}
+
+uint16_t PcboardUserRecord(std::string_view pcboardSys) {
+    return Word16(pcboardSys, PcboardSys::UserRecord);
+}
+
+int16_t PcboardUserSecurity(std::string_view record) {
+    return static_cast<uint8_t>(record[UsersRecord::SecurityLevel]);
+}
+
+bool IsDorinfoName(const std::string& fileName) {
+    std::string name = UpperCaseText(fileName);
+    const std::size_t head = 7, tail = 4; // "DORINFO", ".DEF"
+    return name.size() > head + tail && name.rfind("DORINFO", 0) == 0 &&
+           name.compare(name.size() - tail, tail, ".DEF") == 0 &&
+           name.substr(head, name.size() - head - tail).find_first_not_of("0123456789") ==
+               std::string::npos;
 }
 
 std::string BbsTypeOfDropFile(const std::string& fileName) {

@@ -1,6 +1,6 @@
 #include "door/line_open.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "door/com.h"
 #include "door/session.h"
@@ -54,11 +54,10 @@ int16_t DriverPort() {
     return Session.ComPort >= 1 && Session.ComPort <= 4 ? Session.ComPort : int16_t{1};
 }
 
-} // namespace
-
-LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting) {
+// The line the setting alone decides (standard input and output, a
+// socket, or an unusable setting); none when the drop file decides.
+std::optional<LineChoice> LineOfSetting(std::string_view lineSetting) {
     LineChoice c;
-    if (session.LocalLogon) return c;
     if (lineSetting == "stdio" || lineSetting == "telnet") {
         c.Kind = LineKind::Stdio;
         c.Negotiate = lineSetting == "telnet";
@@ -73,6 +72,20 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
         c.Negotiate = negotiate;
         return c;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool LineSettingIsStandardOutput(std::string_view lineSetting) {
+    std::optional<LineChoice> line = LineOfSetting(lineSetting);
+    return line && LineIsStandardOutput(*line);
+}
+
+LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting) {
+    LineChoice c;
+    if (session.LocalLogon) return c;
+    if (std::optional<LineChoice> line = LineOfSetting(lineSetting)) return *line;
     if (session.CommType == 2) {
         if (platform::IsSocket(session.CommHandle)) {
             c.Kind = LineKind::Telnet;
@@ -109,14 +122,12 @@ LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSet
     return c;
 }
 
-LineChoice OpenCallerLine() {
-    const char* setting = std::getenv("PIPSTACK_LINE");
-    LineChoice c = ChooseCallerLine(Session, setting ? setting : "");
+void OpenCallerLine(const LineChoice& c) {
     switch (c.Kind) {
     case LineKind::Local:
         // The driver's state only; no device is opened for a local caller.
         ComOpen(Session.ComPort);
-        return c;
+        return;
     case LineKind::Unusable: StartUpFailure(c.Why);
     case LineKind::Serial:
         if (!gSerial.Open(c.Path))
@@ -124,7 +135,7 @@ LineChoice OpenCallerLine() {
                            std::to_string(DriverPort()) + " (" + c.Path + ")!");
         ComAttachDevice(&gSerial);
         ComOpen(DriverPort());
-        return c;
+        return;
     case LineKind::Telnet:
         if (!gTelnet.Open(c.Fd, c.Negotiate))
             StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
@@ -133,7 +144,7 @@ LineChoice OpenCallerLine() {
         if (LineIsStandardOutput(c)) platform::ConsoleToSysopLog();
         ComAttachDevice(&gTelnet);
         ComOpen(DriverPort());
-        return c;
+        return;
     case LineKind::Stdio:
         if (!platform::StdioLine::Usable(0, 1))
             StartUpFailure("\xfe ERROR: No standard input and output for the caller's line!");
@@ -144,9 +155,8 @@ LineChoice OpenCallerLine() {
         MakeRemote();
         ComAttachDevice(&gStdio);
         ComOpen(DriverPort());
-        return c;
+        return;
     }
-    return c;
 }
 
 bool LineIsStandardOutput(const LineChoice& line) {

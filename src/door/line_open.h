@@ -39,12 +39,15 @@ struct LineChoice {
 // when not set).
 LineChoice ChooseCallerLine(const DoorSession& session, std::string_view lineSetting);
 
-// Opens the caller's line for a remote caller (ComOpen on the chosen
-// device). For a local caller no device is opened. When a remote caller's
-// line cannot be opened the sysop is told on the local screen and the
-// program ends with exit code 0, with nothing touched. Returns the line
-// chosen.
-LineChoice OpenCallerLine();
+// True when the PIPSTACK_LINE text alone puts the caller on standard
+// output (before the drop file is read; see LineIsStandardOutput).
+bool LineSettingIsStandardOutput(std::string_view lineSetting);
+
+// Opens the chosen line for a remote caller (ComOpen on its device). For
+// a local caller no device is opened. When a remote caller's line cannot
+// be opened the sysop is told on the local screen and the program ends
+// with exit code 0, with nothing touched.
+void OpenCallerLine(const LineChoice& line);
 
 // True when the line is the door's standard output: standard input and
 // output, or a socket that is standard output too (inetd, socat nofork).

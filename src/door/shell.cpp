@@ -4,7 +4,6 @@
 // meanwhile; what the caller types is read afterwards.
 #include "door/shell.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "door/chat.h"
@@ -21,16 +20,6 @@
 namespace {
 constexpr const char* kShellPrompt = "Type EXIT to return to the door.....\r\n";
 
-// COMSPEC names the shell, else SHELL, else /bin/sh. The value is the
-// path of the program itself; it is not handed to a shell to interpret.
-std::string ShellProgram() {
-    for (const char* variable : {"COMSPEC", "SHELL"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "/bin/sh";
-}
-
 // Hands the local terminal to the shell in its normal mode, runs the
 // shell and takes the terminal again.
 void RunCommandShell() {
@@ -38,7 +27,7 @@ void RunCommandShell() {
     // The local screen is out of sight while the shell has the terminal,
     // so the sysop is told on the terminal itself how to come back.
     if (terminal.Lend()) platform::EchoConsole(kShellPrompt);
-    platform::RunProgramAndWait(ShellProgram());
+    platform::RunProgramAndWait(DoorState.ShellProgram);
     terminal.TakeBack();
 }
 } // namespace

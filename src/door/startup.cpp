@@ -2,7 +2,6 @@
 // the caller's line and the local screen.
 #include "door/startup.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "door/com.h"
@@ -12,6 +11,7 @@
 #include "door/local.h"
 #include "door/multitask.h"
 #include "door/session.h"
+#include "door/settings.h"
 #include "door/state.h"
 #include "door/status.h"
 #include "door/sysop_keys.h"
@@ -44,17 +44,11 @@ void LocalLogon() {
     } while (Session.UserName.empty());
 }
 
-const char* LineSetting() {
-    const char* line = std::getenv("PIPSTACK_LINE");
-    return line ? line : "";
-}
-
 // The drop file or directory named for this visit: parameter 3, else
 // PIPSTACK_DROP; empty when neither names one.
-std::string DropSetting(const std::vector<std::string>& args) {
+std::string DropSetting(const std::vector<std::string>& args, const platform::Environment& env) {
     if (args.size() >= 3 && !args[2].empty()) return args[2];
-    const char* drop = std::getenv("PIPSTACK_DROP");
-    return drop ? drop : "";
+    return env.Drop;
 }
 
 void UseDropSetting(const std::string& drop, std::string& bbsType) {
@@ -78,37 +72,43 @@ void ChooseCallerCharset(CharsetSetting setting) {
     ComSetCharset(utf8 ? CallerCharset::Utf8 : CallerCharset::Cp437);
 }
 
-void ReadConfiguration(const std::vector<std::string>& args) {
+// The configuration file, then the local logon or the drop file; the
+// caller's line is chosen once the drop file is read.
+void ReadConfiguration(Settings& s, const std::vector<std::string>& args) {
     // A caller on standard input and output must not see the sysop's
     // messages: they go to the host's log instead.
-    bool localLogon = args.size() >= 2 && UpperCaseText(args[1]) == "/L";
-    if (!localLogon && LineIsStandardOutput(ChooseCallerLine(DoorSession{}, LineSetting())))
-        platform::ConsoleToSysopLog();
+    s.LocalLogon = args.size() >= 2 && UpperCaseText(args[1]) == "/L";
+    if (!s.LocalLogon && LineSettingIsStandardOutput(s.Env.Line)) platform::ConsoleToSysopLog();
     if (args.empty()) StartUpFailure("\xfe ERROR: Config file name not specified on command line!");
-    const std::string& name = args[0];
+    s.ConfigFile = args[0];
+    const std::string& name = s.ConfigFile;
     std::string content;
     if (platform::ReadWhole(name, content) != 0)
         StartUpFailure("\xfe ERROR: Unable to open file '" + name + "'!");
     TextReader r(content);
-    std::string bbsType = r.ReadLine();
-    Session.DropPath = r.ReadLine();
+    s.BbsType = r.ReadLine();
+    s.DropPath = r.ReadLine();
+    Session.DropPath = s.DropPath;
     r.ReadLine();
     r.ReadLine();
-    int32_t locked = 0;
-    if (!r.ReadNumber(locked)) StartUpFailure("\xfe Error in configuration file '" + name + "'!");
-    Session.LockedRate = locked;
+    if (!r.ReadNumber(s.LockedRate))
+        StartUpFailure("\xfe Error in configuration file '" + name + "'!");
+    Session.LockedRate = s.LockedRate;
 
-    if (args.size() >= 2 && UpperCaseText(args[1]) == "/L") {
+    if (s.LocalLogon) {
         LocalLogon();
+        s.Line = ChooseCallerLine(Session, s.Env.Line);
         return;
     }
-    if (std::string drop = DropSetting(args); !drop.empty()) UseDropSetting(drop, bbsType);
+    s.Drop = DropSetting(args, s.Env);
+    if (!s.Drop.empty()) UseDropSetting(s.Drop, s.BbsType);
     if (Session.DropPath.empty() || Session.DropPath.back() != '\\') Session.DropPath += '\\';
-    std::string type = UpperCaseText(bbsType);
+    std::string type = UpperCaseText(s.BbsType);
     if (!ReadDropFileOfType(type))
         StartUpFailure("\xfe Error in configuration--invalid BBS type '" + type + "'!");
+    s.Line = ChooseCallerLine(Session, s.Env.Line);
     // The drop file may have put the caller on standard output.
-    bool callerOnStdout = LineIsStandardOutput(ChooseCallerLine(Session, LineSetting()));
+    bool callerOnStdout = LineIsStandardOutput(s.Line);
     if (callerOnStdout) platform::ConsoleToSysopLog();
     if (Session.LockedRate != 0) {
         std::string text = "\xfe Serial port locked at: " + std::to_string(Session.LockedRate);
@@ -122,27 +122,34 @@ void ReadConfiguration(const std::vector<std::string>& args) {
 }
 } // namespace
 
-void DoorStartUp(const std::vector<std::string>& args) {
+std::string ShellProgramOf(const platform::Environment& env) {
+    if (!env.Comspec.empty()) return env.Comspec;
+    if (!env.Shell.empty()) return env.Shell;
+    return "/bin/sh";
+}
+
+Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env) {
     InstallSysopKeys(SysopCommand);
+    Settings s;
+    s.Env = env;
     DetectMultitasker();
-    ReadConfiguration(args);
+    ReadConfiguration(s, args);
     if (args.size() >= 2) {
         int32_t irq = ParameterNumber(args[1]);
         // Still checked, though the line device needs no IRQ.
         if (irq < 0 || irq > 15) StartUpFailure("\xfe ERROR: Invalid Nonstandard IRQ!");
     }
-    const char* charsetText = std::getenv("PIPSTACK_CHARSET");
-    CharsetSetting charset = CharsetSetting::Cp437;
-    if (!ParseCharsetSetting(charsetText ? charsetText : "", charset))
-        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + std::string(charsetText) +
-                       "'!");
-    LineChoice line = OpenCallerLine();
-    const char* claim = std::getenv("PIPSTACK_SYSOP_CONSOLE");
+    if (!ParseCharsetSetting(env.Charset, s.Charset))
+        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + env.Charset + "'!");
+    s.ShellProgram = ShellProgramOf(env);
+    DoorState.ShellProgram = s.ShellProgram;
+    OpenCallerLine(s.Line);
     Session.SysopConsole =
-        ConsoleIsSysops(Session, line, platform::TheKeyboard().Present(), claim ? claim : "");
+        ConsoleIsSysops(Session, s.Line, platform::TheKeyboard().Present(), env.SysopConsole);
     ComSetRate(Session.LockedRate != 0 ? Session.LockedRate : Session.BaudRate);
     DoorPrepareScreen();
-    ChooseCallerCharset(charset);
+    ChooseCallerCharset(s.Charset);
+    return s;
 }
 
 void DoorPrepareScreen() {

@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
-// Start-up (command line, configuration, drop file or local logon, port,
-// status line). Ends the program on a failure.
-void DoorStartUp(const std::vector<std::string>& args);
+#include "door/settings.h"
+#include "platform/environment.h"
+
+// Start-up: builds the settings from the command line, the configuration
+// file, the drop file (or the local logon) and env (main reads it once),
+// fills the session, opens the caller's line, draws the status line.
+// Ends the program on a failure, with the failure's message.
+Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env);
 // The last step of start-up: notes the start time, clears the whole local
 // screen, leaves the output window on rows 1 to 23 and draws the status
 // line.

@@ -57,6 +57,9 @@ struct DoorGlobals {
     // Keys typed at the local keyboard while the door was busy
     // (DoorBusyWait), handed out first by the next key read.
     std::string TypedAhead;
+    // The sysop's shell (Alt-D), from the settings (DoorStartUp): a key
+    // read deep in the visit acts on it, so the door keeps it here.
+    std::string ShellProgram = "/bin/sh";
     // How the visit is ending, as first noted (empty: not yet).
     std::string VisitEnd;
     // Run-time errors: the text of the last one, whether one was shown on

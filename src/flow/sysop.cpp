@@ -11,6 +11,7 @@
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
+#include "values/numbers.h"
 
 namespace {
 constexpr int32_t kMaxSecLevel = 32000;

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <chrono>
+
 #include "platform/console.h"
 #include "platform/state.h"
 
@@ -34,6 +36,12 @@ DateTime ToDateTime(const std::tm& tm, int hundredth) {
     d.Second = tm.tm_sec;
     d.Hundredth = hundredth;
     return d;
+}
+
+uint64_t MonotonicMicros() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 uint16_t TickCount() {

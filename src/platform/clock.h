@@ -40,6 +40,10 @@ void SetClock(Clock* clock);
 std::optional<uint32_t> FixedSeed();
 void SetFixedSeed(std::optional<uint32_t> seed);
 
+// Microseconds of the system's monotonic clock since an arbitrary start,
+// whatever clock is installed: for measuring real waits (the test trace).
+uint64_t MonotonicMicros();
+
 // The PC timer tick count (about 18.2 ticks a second), a 16-bit word
 // derived from the monotonic clock.
 uint16_t TickCount();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,21 @@ bool PathExists(const std::string& name) {
     if (name.empty()) return false;
     struct stat st;
     return ::stat(HostPath(name).c_str(), &st) == 0;
+}
+
+bool HostEntryExists(const std::string& hostPath, Links links) {
+    std::error_code ec;
+    if (links == Links::Follow) return std::filesystem::exists(hostPath, ec);
+    return std::filesystem::exists(std::filesystem::symlink_status(hostPath, ec));
+}
+
+std::vector<std::string> HostDirectoryEntries(const std::string& hostDir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(hostDir, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
 }
 
 bool IsSymbolicLink(const std::string& name) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +40,12 @@ std::string HostPath(const std::string& name);
 int WriteAllAt(int fd, uint64_t offset, const void* buf, std::size_t n);
 
 bool PathExists(const std::string& name);
+// For a path already spelled as the host's (no DOS name turned into it):
+// is there an entry, the link's target or the link itself; and the names
+// of a directory's entries (none when it cannot be read).
+enum class Links { Follow, AsThemselves };
+bool HostEntryExists(const std::string& hostPath, Links links);
+std::vector<std::string> HostDirectoryEntries(const std::string& hostDir);
 // Is there a symbolic link at the name (dangling or not)?
 bool IsSymbolicLink(const std::string& name);
 // Takes away the write permission for others from an existing file or

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/eintr.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/linux_clock.h"
@@ -213,15 +214,15 @@ bool HasDefaultAction(int sig) {
 // The test settings of a replayed visit (see README): a fixed random seed,
 // the game's pauses shortened, a fixed date. A value that does not read
 // as one is ignored.
-void InstallTestSettings() {
-    if (const char* seed = std::getenv("PIPSTACK_TEST_SEED"); seed && *seed) {
+void InstallTestSettings(const Environment& env) {
+    if (const char* seed = env.TestSeed.c_str(); *seed) {
         char* end = nullptr;
         unsigned long v = std::strtoul(seed, &end, 10);
         if (*end == '\0') SetFixedSeed(static_cast<uint32_t>(v));
     }
     double scale = 1;
     bool replay = false;
-    if (const char* text = std::getenv("PIPSTACK_TEST_DELAY_SCALE"); text && *text) {
+    if (const char* text = env.TestDelayScale.c_str(); *text) {
         char* end = nullptr;
         double v = std::strtod(text, &end);
         if (*end == '\0' && v >= 0 && v <= 1) {
@@ -229,7 +230,7 @@ void InstallTestSettings() {
             replay = true;
         }
     }
-    if (const char* date = std::getenv("PIPSTACK_TEST_DATE"); date && *date) {
+    if (const char* date = env.TestDate.c_str(); *date) {
         struct tm tm {};
         const char* end = ::strptime(date, "%Y-%m-%d %H:%M:%S", &tm);
         if (end && *end == '\0') {
@@ -245,9 +246,10 @@ void RestoreAtExit() {
 }
 } // namespace
 
-void InstallLinuxPlatform(ConsoleEcho typedEcho) {
+void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     gTypedEcho = typedEcho;
-    InstallTestSettings();
+    InstallTestSettings(env);
+    InstallTestHooks({env.Trace, env.TestKillAt, env.TestKillInRewrite});
     SetClock(&gClock);
     if (::isatty(1)) {
         gView = &gViewStore.emplace(1);
@@ -264,8 +266,8 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho) {
     SetConsoleEcho(EchoToStdout);
     SetSysopLog(EchoToStderr);
     SetSysopNote(NoteToStderr);
-    if (const char* dump = std::getenv("PIPSTACK_SCREEN_DUMP"); dump && *dump) {
-        gDumpPath = dump;
+    if (!env.ScreenDump.empty()) {
+        gDumpPath = env.ScreenDump;
         SetScreenWatcher(DumpScreen);
     }
 

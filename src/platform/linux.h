@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/environment.h"
 
 namespace platform {
 
@@ -12,8 +13,10 @@ namespace platform {
 // then console text is written to it as plain lines). SIGTERM, SIGHUP and
 // SIGINT ask the door to end; a second one ends the program at once with
 // the terminal given back. typedEcho shows what is typed at the local
-// logon (the door's console output, which the door passes in).
-void InstallLinuxPlatform(ConsoleEcho typedEcho);
+// logon (the door's console output, which the door passes in). The test
+// settings and hooks of env (a fixed seed, date and pauses, the screen
+// dump, the trace, the kill points) are installed with it.
+void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env);
 // Gives the terminal back as it was found, then writes the console text
 // that came while the local screen was shown (idempotent; also run at
 // exit).

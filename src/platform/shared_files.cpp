@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/eintr.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -290,8 +291,8 @@ int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std:
     Pending.Add(temp, fd);
     if (exists) (void)::fchmod(fd, old.st_mode & 0777 & ~S_IWOTH);
     // Test hook: a node killed in the middle of this rewrite.
-    if (const char* crash = std::getenv("PIPSTACK_TEST_KILL_IN_REWRITE");
-        crash != nullptr && *crash != '\0' && name.find(crash) != std::string::npos) {
+    if (const std::string& crash = InstalledTestHooks().KillInRewrite;
+        !crash.empty() && name.find(crash) != std::string::npos) {
         WriteAllAt(fd, 0, buf, n / 2);
         ::raise(SIGKILL);
     }

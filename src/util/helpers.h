@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "values/numbers.h" // TextToInt, with the conversions here
-
 // Files. The shared data files of all nodes lie in DataDirectory.
 extern const char* const DataDirectory; // "data"
 bool DirExists(const std::string& path);

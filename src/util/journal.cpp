@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/session.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shared_files.h"
@@ -59,8 +60,8 @@ struct Reader {
 
 // The kill hook's point, once per program: "tag:N".
 bool KillHere(std::string_view tag, int point) {
-    static const char* at = std::getenv("PIPSTACK_TEST_KILL_AT");
-    if (at == nullptr || *at == '\0') return false;
+    const std::string& at = platform::InstalledTestHooks().KillAt;
+    if (at.empty()) return false;
     std::string_view wanted(at);
     auto colon = wanted.find(':');
     if (colon == std::string_view::npos || wanted.substr(0, colon) != tag) return false;

@@ -1,8 +1,5 @@
 #include "util/lock.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "door/input.h"
@@ -10,6 +7,7 @@
 #include "door/prompt.h"
 #include "door/session.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
 #include "util/helpers.h"
@@ -34,8 +32,8 @@ struct UtilProcess {
     platform::RecordLockFile Lock{LockFileName};
     LongWaitHook LongWait = nullptr;
     struct Scopes {
-        int Depth = 0; // nested NodeLock scopes of this node
-        std::chrono::steady_clock::time_point TakenAt;
+        int Depth = 0;            // nested NodeLock scopes of this node
+        uint64_t TakenAt = 0;     // platform::MonotonicMicros() when the lock was taken
         std::string PendingTrace; // lines traced while the lock is held
     } Held;
 };
@@ -45,25 +43,15 @@ void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
         RunTimeError(TheUtil.Lock.Error(), "create", LockFileName);
 }
-
-void AppendTrace(const std::string& text) {
-    static const char* path = std::getenv("PIPSTACK_TRACE");
-    if (path == nullptr || *path == '\0' || text.empty()) return;
-    if (FILE* f = std::fopen(path, "a")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
 } // namespace
 
 void TraceLine(std::string_view line) {
-    static const bool on = std::getenv("PIPSTACK_TRACE") != nullptr;
-    if (!on) return;
+    if (!platform::TraceOn()) return;
     TheUtil.Held.PendingTrace.append(line);
     TheUtil.Held.PendingTrace += '\n';
     // Written once the lock is let go, so tracing does not hold it longer.
     if (TheUtil.Lock.Held()) return;
-    AppendTrace(TheUtil.Held.PendingTrace);
+    platform::AppendTrace(TheUtil.Held.PendingTrace);
     TheUtil.Held.PendingTrace.clear();
 }
 
@@ -92,7 +80,7 @@ void InstallLongWaitHook(LongWaitHook hook) {
 }
 
 void LockForWrite(std::string_view noticeName) {
-    auto started = std::chrono::steady_clock::now();
+    const uint64_t started = platform::MonotonicMicros();
     auto& clock = platform::TheClock();
     const uint64_t since = clock.Millis();
     bool noticed = false, reported = false;
@@ -117,11 +105,8 @@ void LockForWrite(std::string_view noticeName) {
         // watching the caller and the sysop's keys meanwhile.
         DoorBusyWait(step);
     }
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                  std::chrono::steady_clock::now() - started)
-                  .count();
-    TraceLine("lockwait " + std::to_string(us));
-    TheUtil.Held.TakenAt = std::chrono::steady_clock::now();
+    TheUtil.Held.TakenAt = platform::MonotonicMicros();
+    TraceLine("lockwait " + std::to_string(TheUtil.Held.TakenAt - started));
     // A change that a node which died left half done is finished first.
     FinishJournal();
 }
@@ -142,10 +127,8 @@ NodeLock::~NodeLock() {
     if (TheUtil.Held.Depth > 0 && --TheUtil.Held.Depth == 0) {
         TheUtil.Lock.Unlock();
         try {
-            TraceLine("lockheld " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - TheUtil.Held.TakenAt)
-                                         .count()));
+            uint64_t held = platform::MonotonicMicros() - TheUtil.Held.TakenAt;
+            TraceLine("lockheld " + std::to_string(held));
         } catch (...) {
             // Only the test trace is lost.
         }

@@ -8,6 +8,7 @@
 #include "dice/game.h"
 #include "dice_fixture.h"
 #include "door/com.h"
+#include "door/session.h"
 #include "flow/flow.h"
 
 namespace {

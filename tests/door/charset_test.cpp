@@ -321,14 +321,7 @@ TEST_F(ProbeTest, ALocalCallerIsNotAsked) {
     EXPECT_EQ(line.output, "");
 }
 
-class CharsetStartUpTest : public DoorTest {
-  protected:
-    void TearDown() override {
-        ::unsetenv("PIPSTACK_CHARSET");
-        ::unsetenv("PIPSTACK_LINE");
-        DoorTest::TearDown();
-    }
-};
+class CharsetStartUpTest : public DoorTest {};
 
 TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     std::ofstream("door.cfg", std::ios::binary) << "DOOR32\r\n.\r\n";
@@ -336,16 +329,17 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
         << "0\r\n0\r\n0\r\nHost\r\n1\r\nJane\r\nJane\r\n10\r\n30\r\n1\r\n1\r\n";
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    ::setenv("PIPSTACK_LINE", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+    platform::Environment env;
+    env.Line = "fd:" + std::to_string(sv[0]);
 
-    ::setenv("PIPSTACK_CHARSET", "utf8", 1);
-    DoorStartUp({"door.cfg"});
+    env.Charset = "utf8";
+    DoorStartUp({"door.cfg"}, env);
     EXPECT_NE(Session.BaudRate, 0);
     EXPECT_EQ(ComCharset(), CallerCharset::Utf8);
 
     ResetProgramState();
-    ::unsetenv("PIPSTACK_CHARSET");
-    DoorStartUp({"door.cfg"});
+    env.Charset = "";
+    DoorStartUp({"door.cfg"}, env);
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
     // Neither setting asks the terminal anything.
     char buf[64];
@@ -353,8 +347,8 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
 
     // auto asks, after the status line is up; this terminal says nothing.
     ResetProgramState();
-    ::setenv("PIPSTACK_CHARSET", "auto", 1);
-    DoorStartUp({"door.cfg"});
+    env.Charset = "auto";
+    DoorStartUp({"door.cfg"}, env);
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
     EXPECT_EQ(Text(2, 24, 4), "Jane");
     ssize_t n = ::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT);
@@ -364,14 +358,14 @@ TEST_F(CharsetStartUpTest, TheSettingChoosesTheRemoteCallersCharacterSet) {
     ResetProgramState();
     std::ofstream("DOOR32.SYS", std::ios::binary)
         << "0\r\n0\r\n0\r\nHost\r\n1\r\nJane\r\nJane\r\n10\r\n30\r\n0\r\n1\r\n";
-    DoorStartUp({"door.cfg"});
+    DoorStartUp({"door.cfg"}, env);
     EXPECT_FALSE(Session.AnsiEnabled);
     EXPECT_EQ(ComCharset(), CallerCharset::Cp437);
     EXPECT_LT(::recv(sv[1], buf, sizeof buf, MSG_DONTWAIT), 0);
 
     ResetProgramState();
-    ::setenv("PIPSTACK_CHARSET", "ebcdic", 1);
-    EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"door.cfg"}); }), 0);
+    env.Charset = "ebcdic";
+    EXPECT_EQ(RunUntilEnd([&env] { DoorStartUp({"door.cfg"}, env); }), 0);
     const std::string message = "\xfe ERROR: Invalid PIPSTACK_CHARSET setting 'ebcdic'!";
     EXPECT_EQ(Text(1, 1, static_cast<int>(message.size())), message);
     ::close(sv[0]);

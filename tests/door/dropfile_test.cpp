@@ -423,9 +423,9 @@ TEST_P(DropFileTest, FillsTheSession) {
         std::string cfg = std::string(c.BbsType) + "\r\ndrop\r\n";
         dropfixture::WriteFile("pipstack.cfg", cfg);
         // The sysop says the console is theirs, so the status line shows.
-        ::setenv("PIPSTACK_SYSOP_CONSOLE", "1", 1);
-        int end = RunUntilEnd([] { DoorStartUp({"pipstack.cfg"}); });
-        ::unsetenv("PIPSTACK_SYSOP_CONSOLE");
+        platform::Environment env;
+        env.SysopConsole = "1";
+        int end = RunUntilEnd([&env] { DoorStartUp({"pipstack.cfg"}, env); });
         ASSERT_EQ(end, -1);
         // The caller's name and level from the file on the status line.
         EXPECT_EQ(Text(2, 24, static_cast<int>(c.Want.Name.size())), c.Want.Name);

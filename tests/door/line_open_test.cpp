@@ -153,10 +153,6 @@ TEST(ConsoleIsSysopsTest, ASerialLineOnStandardInputIsNoLineOfItsOwn) {
 
 class OpenCallerLineTest : public DoorTest {
   protected:
-    void TearDown() override {
-        ::unsetenv("PIPSTACK_LINE");
-        DoorTest::TearDown();
-    }
     // The local screen's output window as one text.
     std::string Window() const { return Rows(1, 23); }
 };
@@ -176,11 +172,8 @@ TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {
         ResetProgramState();
         Session.ComPort = c.port;
         Session.BaudRate = 38400;
-        if (c.setting)
-            ::setenv("PIPSTACK_LINE", c.setting, 1);
-        else
-            ::unsetenv("PIPSTACK_LINE");
-        EXPECT_EQ(RunUntilEnd([] { OpenCallerLine(); }), 0) << c.message;
+        LineChoice line = ChooseCallerLine(Session, c.setting ? c.setting : "");
+        EXPECT_EQ(RunUntilEnd([&line] { OpenCallerLine(line); }), 0) << c.message;
         EXPECT_NE(Window().find(c.message), std::string::npos) << Window();
         EXPECT_FALSE(Com.PortOpen) << c.message;
         EXPECT_EQ(ComDevice(), nullptr) << c.message;
@@ -190,10 +183,10 @@ TEST_F(OpenCallerLineTest, RemoteCallerWhoseLineCannotBeOpenedEndsQuietly) {
 TEST_F(OpenCallerLineTest, SocketCallerBecomesRemoteOnTheTelnetLine) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    ::setenv("PIPSTACK_LINE", ("fd:" + std::to_string(sv[0])).c_str(), 1);
     Session.ComPort = 0;
     Session.BaudRate = 0;
-    EXPECT_EQ(RunUntilEnd([] { OpenCallerLine(); }), -1);
+    LineChoice line = ChooseCallerLine(Session, "fd:" + std::to_string(sv[0]));
+    EXPECT_EQ(RunUntilEnd([&line] { OpenCallerLine(line); }), -1);
     EXPECT_TRUE(Com.PortOpen);
     EXPECT_EQ(Session.BaudRate, 38400);
     EXPECT_EQ(Session.ComPort, 0); // what the drop file said stays

@@ -15,7 +15,9 @@
 #include "door/com.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/settings.h"
 #include "door/shell.h"
+#include "door/state.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/line_telnet.h"
@@ -96,6 +98,16 @@ class ShellTest : public sysopfix::SysopTest {
         SysopTest::TearDown();
     }
 
+    // The shell the door's settings name for COMSPEC and SHELL (unset:
+    // empty), as start-up takes it from the environment.
+    static void UseShell(const std::optional<std::string>& comspec,
+                         const std::optional<std::string>& shell = std::nullopt) {
+        platform::Environment env;
+        env.Comspec = comspec.value_or("");
+        env.Shell = shell.value_or("");
+        DoorState.ShellProgram = ShellProgramOf(env);
+    }
+
     static void SetEnv(const std::string& name, const char* value) {
         if (value)
             setenv(name.c_str(), value, 1);
@@ -128,7 +140,7 @@ TEST_F(ShellTest, RemoteCallerWaitsAndGetsItsScreenBack) {
         WriteScript("shell.sh", "sleep 0.2\n"
                                 "{ echo \"args $#\"; pwd -P; } > '" +
                                     record + "'\nprintf k >> '" + dir + "/caller.typed'\n");
-    SetEnv("COMSPEC", shell.c_str());
+    UseShell(shell);
 
     std::vector<std::string> handOver;
     auto note = [&](const char* what) {
@@ -189,8 +201,7 @@ TEST_F(ShellTest, ComspecThenShellNamesTheProgramRunWithoutArguments) {
     DoorPrint("Still here");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetEnv("COMSPEC", c.comspec ? c.comspec->c_str() : nullptr);
-        SetEnv("SHELL", c.shell ? c.shell->c_str() : nullptr);
+        UseShell(c.comspec, c.shell);
         std::filesystem::remove(dir + "/ran");
         Picture before = sysopfix::TakePicture();
         EXPECT_EQ(RunUntilEnd(DropToDos), -1);
@@ -203,7 +214,7 @@ TEST_F(ShellTest, ComspecThenShellNamesTheProgramRunWithoutArguments) {
 TEST_F(ShellTest, ADirectoryThatCannotBeMadeCurrentAgainIsFatal) {
     StartLocal();
     std::string gone = dir + ".gone";
-    SetEnv("COMSPEC", WriteScript("shell.sh", "mv '" + dir + "' '" + gone + "'\n").c_str());
+    UseShell(WriteScript("shell.sh", "mv '" + dir + "' '" + gone + "'\n"));
     int code = RunUntilEnd(DropToDos);
     int dosError = platform::ChangeDirectory(dir);
     EXPECT_NE(dosError, 0);
@@ -225,11 +236,10 @@ TEST_F(ShellTest, TheShellDoesNotGetTheCallersConnection) {
     StartRemote();
     ComAttachDevice(&caller);
     std::string probe = "/proc/$$/fd/" + std::to_string(fds[0]);
-    SetEnv("COMSPEC", WriteScript("shell.sh", "if [ -e " + probe +
-                                                  " ]; then echo held; else echo "
-                                                  "closed; fi > '" +
-                                                  dir + "/fd'\n")
-                          .c_str());
+    UseShell(WriteScript("shell.sh", "if [ -e " + probe +
+                                         " ]; then echo held; else echo "
+                                         "closed; fi > '" +
+                                         dir + "/fd'\n"));
     EXPECT_EQ(RunUntilEnd(DropToDos), -1);
     EXPECT_EQ(ReadFile(dir + "/fd"), "closed\n");
     ComReset();
@@ -239,7 +249,7 @@ TEST_F(ShellTest, TheShellDoesNotGetTheCallersConnection) {
 
 TEST_F(ShellTest, AltDInsideAChatBringsTheChatBack) {
     StartLocal();
-    SetEnv("COMSPEC", WriteScript("shell.sh", "echo ran >> '" + dir + "/ran'\n").c_str());
+    UseShell(WriteScript("shell.sh", "echo ran >> '" + dir + "/ran'\n"));
     PaintScreen();
     Picture before = sysopfix::TakePicture();
     sysop.Extended(platform::KeyF10);

@@ -25,7 +25,7 @@ class StartUpTest : public fake::DoorTest {
 TEST_F(StartUpTest, LocalLogonReadsTheConfigurationAndPreparesTheScreen) {
     WriteConfig("GAP\r\nC:\\BBS\r\n");
     keys.Type("\rJane Caller\r");
-    DoorStartUp({"door.cfg", "/l"});
+    DoorStartUp({"door.cfg", "/l"}, {});
     EXPECT_EQ(Session.UserName, "Jane Caller");
     EXPECT_TRUE(Session.LocalLogon);
     EXPECT_EQ(Session.LockedRate, 0);
@@ -43,7 +43,7 @@ TEST_F(StartUpTest, LocalLogonReadsTheConfigurationAndPreparesTheScreen) {
 TEST_F(StartUpTest, LockedRateIsTheFirstWordOfLineFive) {
     WriteConfig("GAP\nC:\\BBS\\\nfree\nfree\n  19200 baud locked\n");
     keys.Type("X\r");
-    DoorStartUp({"door.cfg", "/L"});
+    DoorStartUp({"door.cfg", "/L"}, {});
     EXPECT_EQ(Session.LockedRate, 19200);
 }
 
@@ -97,19 +97,19 @@ TEST_F(StartUpTest, IrqParameterIsCheckedAfterTheDropFile) {
     doorSys += "Jane Caller\r\n\r\n\r\n\r\n\r\n20\r\n\r\n\r\n\r\n45\r\nGR\r\n";
     std::ofstream("DOOR.SYS", std::ios::binary) << doorSys;
 
-    DoorStartUp({"door.cfg", "5"});
+    DoorStartUp({"door.cfg", "5"}, {});
     EXPECT_EQ(Session.UserName, "Jane Caller");
     EXPECT_EQ(Session.SecurityLevel, 20);
     EXPECT_EQ(Session.DropPath, ".\\");
 
     for (const char* irq : {"16", "-1"}) {
         ResetProgramState();
-        EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", irq}); }), 0) << irq;
+        EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", irq}, {}); }), 0) << irq;
         EXPECT_EQ(Session.UserName, "Jane Caller") << "the drop file was read first";
         EXPECT_EQ(Text(1, 1, 34), "\xfe ERROR: Invalid Nonstandard IRQ! ");
     }
     ResetProgramState();
-    DoorStartUp({"door.cfg", "x"}); // a letter counts as 0: accepted
+    DoorStartUp({"door.cfg", "x"}, {}); // a letter counts as 0: accepted
     EXPECT_EQ(Session.UserName, "Jane Caller");
 }
 
@@ -122,12 +122,12 @@ TEST_F(StartUpTest, ControlBytesInANameBecomeBlanks) {
     WriteConfig("DOOR32\r\n.\r\n");
     std::ofstream("DOOR32.SYS", std::ios::binary)
         << "0\r\n0\r\n0\r\nHost\r\n1\r\n" + name + "\r\nEve\r\n10\r\n30\r\n1\r\n1\r\n";
-    DoorStartUp({"door.cfg"});
+    DoorStartUp({"door.cfg"}, {});
     EXPECT_EQ(Session.UserName, clean);
 
     ResetProgramState();
     keys.Type(name + "\r");
-    DoorStartUp({"door.cfg", "/L"});
+    DoorStartUp({"door.cfg", "/L"}, {});
     EXPECT_EQ(Session.UserName, clean);
     EXPECT_EQ(Text(2, 24, 17), clean);
 }
@@ -152,14 +152,15 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     std::ofstream("node1/door.sys", std::ios::binary) << DoorSysFor("Ann One", 1);
     std::ofstream("node2/DOOR.SYS", std::ios::binary) << DoorSysFor("Bob Two", 2);
 
-    DoorStartUp({"door.cfg", "0", "node1"});
+    DoorStartUp({"door.cfg", "0", "node1"}, {});
     EXPECT_EQ(Session.UserName, "Ann One");
     EXPECT_EQ(Session.Node, 1);
     EXPECT_EQ(Session.DropPath, "node1\\");
 
     ResetProgramState();
-    ::setenv("PIPSTACK_DROP", "node2/", 1);
-    DoorStartUp({"door.cfg"});
+    platform::Environment env;
+    env.Drop = "node2/";
+    DoorStartUp({"door.cfg"}, env);
     EXPECT_EQ(Session.UserName, "Bob Two");
     EXPECT_EQ(Session.Node, 2);
 
@@ -167,18 +168,18 @@ TEST_F(StartUpTest, OneConfigurationServesNodesWhoseDropFileIsNamedOnTheCommandL
     // environment.
     std::ofstream("node1/visit.drop", std::ios::binary) << DoorSysFor("Cy Three", 3);
     ResetProgramState();
-    DoorStartUp({"door.cfg", "0", "node1/visit.drop"});
-    ::unsetenv("PIPSTACK_DROP");
+    DoorStartUp({"door.cfg", "0", "node1/visit.drop"}, env);
     EXPECT_EQ(Session.UserName, "Cy Three");
 
     // A named file that is missing is reported under the path looked for.
     ResetProgramState();
-    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}); }), 0);
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/gone.sys"}, {}); }), 0);
     EXPECT_NE(Screen().find("ERROR: node2/gone.sys not found!"), std::string::npos) << Screen();
 
     // A control byte in the path is shown, not sent to the console.
     ResetProgramState();
-    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}); }), 0);
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "node2/\x1b[2Jgone.sys"}, {}); }),
+              0);
     EXPECT_NE(Screen().find("ERROR: node2/^[[2Jgone.sys not found!"), std::string::npos)
         << Screen();
 }
@@ -187,13 +188,13 @@ TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {
     WriteConfig("\r\n\r\n");
     std::filesystem::create_directories("n7");
     std::ofstream("n7/Door.Sys", std::ios::binary) << DoorSysFor("Dee Four", 7);
-    DoorStartUp({"door.cfg", "0", "n7/Door.Sys"});
+    DoorStartUp({"door.cfg", "0", "n7/Door.Sys"}, {});
     EXPECT_EQ(Session.UserName, "Dee Four");
 
     // A name of no known drop file leaves the type empty: invalid.
     ResetProgramState();
     std::ofstream("n7/other.txt", std::ios::binary) << DoorSysFor("Dee Four", 7);
-    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "n7/other.txt"}); }), 0);
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "n7/other.txt"}, {}); }), 0);
     EXPECT_NE(Screen().find("invalid BBS type ''!"), std::string::npos) << Screen();
 }
 

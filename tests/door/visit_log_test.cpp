@@ -44,7 +44,7 @@ TEST_F(VisitLogTest, EachEndIsNamedAndTheFirstNoteHolds) {
     EXPECT_EQ(VisitEnd(0), "inactivity");
 
     ResetProgramState();
-    EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"missing.cfg"}); }), 0);
+    EXPECT_EQ(RunUntilEnd([] { DoorStartUp({"missing.cfg"}, {}); }), 0);
     EXPECT_EQ(VisitEnd(0), "start-up");
 }
 

@@ -5,7 +5,11 @@ The layers, top to bottom, are: main.cpp, flow, dice, screens, store, util,
 door, platform, values. A file may include headers of its own folder and of
 the folders below it, never of a folder above it; values/, at the bottom,
 includes nothing but its own headers and the standard library.
-Operating-system headers are included only under platform/.
+Operating-system headers are included only under platform/, and so is what
+reaches the system through the C++ library: the environment (getenv), the
+file system (std::filesystem, fopen, the file streams) and the clocks
+(std::chrono's system, steady and high-resolution clocks, time(),
+clock_gettime, gettimeofday, localtime).
 
 Usage: check_layers.py SRC_DIR   (exit 1 and one line per fault on a fault)
        check_layers.py --self-test FIXTURE_SRC_DIR
@@ -22,6 +26,21 @@ OS_HEADER = re.compile(
     r"(unistd|termios|fcntl|poll|signal|csignal|pty|dirent|pwd|grp|dlfcn|pthread|spawn|"
     r"syslog|sched|semaphore|utmp|utmpx|libgen|glob|wordexp|sys/.*|netinet/.*|arpa/.*|"
     r"net/.*|linux/.*)\.?h?$")
+# What reaches the system through the C++ or C library: only platform/ may
+# use it. Each is (what the fault calls it, the pattern), looked for in the
+# code with its comments and string literals taken out.
+SYSTEM_USES = [
+    ("getenv", re.compile(r"\b(secure_)?getenv\b")),
+    ("std::filesystem", re.compile(r"\bstd\s*::\s*filesystem\b|#\s*include\s*<filesystem>")),
+    ("fopen", re.compile(r"\bfopen\b")),
+    ("a file stream", re.compile(r"\b(std\s*::\s*)?[io]?fstream\b|#\s*include\s*<fstream>")),
+    ("a clock", re.compile(r"\b(system_clock|steady_clock|high_resolution_clock)\b")),
+    ("time()", re.compile(r"(?<![\w.>:])(std\s*::\s*)?time\s*\(|(?<![\w:])::\s*time\s*\(")),
+    ("clock_gettime", re.compile(r"\bclock_gettime\b")),
+    ("gettimeofday", re.compile(r"\bgettimeofday\b")),
+    ("localtime", re.compile(r"\blocaltime(_r|_s)?\b")),
+]
+STRING = re.compile(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'')
 LOCAL = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SYSTEM = re.compile(r"^\s*#\s*include\s*<([^>]+)>")
 
@@ -30,6 +49,36 @@ def layer_of(relative):
     """The layer of a path relative to the source directory."""
     folder = relative.split("/")[0] if "/" in relative else "main"
     return folder if folder in LAYERS else None
+
+
+def code_lines(f):
+    """The lines of a source file with comments and string literals blanked
+    out (an #include line keeps its <header>)."""
+    in_block = False
+    for number, line in enumerate(f, 1):
+        code = ""
+        rest = line if line.lstrip().startswith("#") else STRING.sub('""', line)
+        while rest:
+            if in_block:
+                end = rest.find("*/")
+                if end < 0:
+                    rest = ""
+                else:
+                    in_block = False
+                    rest = rest[end + 2:]
+                continue
+            line_comment, block = rest.find("//"), rest.find("/*")
+            if line_comment >= 0 and (block < 0 or line_comment < block):
+                code += rest[:line_comment]
+                break
+            if block >= 0:
+                code += rest[:block] + " "
+                in_block = True
+                rest = rest[block + 2:]
+                continue
+            code += rest
+            break
+        yield number, line, code
 
 
 def faults(src):
@@ -45,7 +94,11 @@ def faults(src):
                 found.append("%s: not in any layer (%s)" % (rel, ", ".join(LAYERS)))
                 continue
             with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
+                for number, line, code in code_lines(f):
+                    if own != "platform":
+                        for what, pattern in SYSTEM_USES:
+                            if pattern.search(code):
+                                found.append("%s:%d: uses %s outside platform/" % (rel, number, what))
                     m = LOCAL.match(line)
                     if m:
                         target = layer_of(m.group(1))
@@ -62,11 +115,30 @@ def faults(src):
     return found
 
 
-# What the fixture tree must give: each rule broken once, and nothing for
-# the files that keep the rules.
+# What the fixture tree must give: each rule broken, each way of reaching
+# the system found, and nothing for the files that keep the rules (platform/
+# may do all of it; a mention in a comment or a string, or a member named
+# time, is no use).
 FIXTURE_FAULTS = [
     "door/os_call.h:1: includes the system header <unistd.h> outside platform/",
     "store/upward.h:1: store includes flow/flow.h, a layer above it",
+    "door/environment.h:3: uses getenv outside platform/",
+    "store/files.h:3: uses std::filesystem outside platform/",
+    "store/files.h:4: uses a file stream outside platform/",
+    "store/files.h:5: uses std::filesystem outside platform/",
+    "store/files.h:6: uses a file stream outside platform/",
+    "store/files.h:7: uses a file stream outside platform/",
+    "store/files.h:8: uses a file stream outside platform/",
+    "store/files.h:9: uses fopen outside platform/",
+    "util/clocks.h:4: uses a clock outside platform/",
+    "util/clocks.h:5: uses a clock outside platform/",
+    "util/clocks.h:6: uses a clock outside platform/",
+    "util/clocks.h:7: uses time() outside platform/",
+    "util/clocks.h:8: uses time() outside platform/",
+    "util/clocks.h:9: uses clock_gettime outside platform/",
+    "util/clocks.h:10: uses gettimeofday outside platform/",
+    "util/clocks.h:11: uses localtime outside platform/",
+    "util/clocks.h:12: uses localtime outside platform/",
     "values/upward.h:1: values includes platform/clock.h, a layer above it",
 ]
 
@@ -92,7 +164,8 @@ def main():
         print(f)
     if found:
         return 1
-    print("layers: every include runs downward; no system header outside platform/")
+    print("layers: every include runs downward; no system header, environment, file system "
+          "or clock outside platform/")
     return 0
 
 

@@ -169,7 +169,7 @@ TEST_F(TerminalProcessTest, AClosedTerminalEndsTheDoor) {
 TEST(TerminalSignals, SecondSignalRestoresTheTerminalAndEnds) {
     ptytest::PtyChild c;
     ASSERT_TRUE(c.Run([] {
-        platform::InstallLinuxPlatform(ConsoleWrite);
+        platform::InstallLinuxPlatform(ConsoleWrite, platform::Environment{});
         platform::TheScreen().SetCell(1, 1, 'X', 0x1F);
         platform::FlushView();
         raise(SIGTERM);
@@ -197,7 +197,7 @@ TEST_F(TerminalProcessTest, AStartUpFailureIsPlainTextOnTheNormalScreen) {
 TEST(TerminalSignals, ConsoleTextWhileShownFollowsTheRestore) {
     ptytest::PtyChild c;
     ASSERT_TRUE(c.Run([] {
-        platform::InstallLinuxPlatform(ConsoleWrite);
+        platform::InstallLinuxPlatform(ConsoleWrite, platform::Environment{});
         platform::FlushView();
         platform::EchoConsole("\r\nRuntime error 5: File access denied (open data)\r\n");
         platform::RestoreLinuxPlatform();

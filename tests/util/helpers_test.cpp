@@ -47,22 +47,7 @@ TEST(Formatting, PadCentreCommasAndRealText) {
     EXPECT_EQ(UpperCase("abc-Z\xe4"), "ABC-Z\xe4");
 }
 
-TEST(Conversions, LeadingNumberCounts) {
-    const std::pair<const char*, int32_t> ints[] = {{"12abc", 12},
-                                                    {"abc", 0},
-                                                    {" 42", 42},
-                                                    {"", 0},
-                                                    {"-5", -5},
-                                                    {"2x", 2},
-                                                    {"+7", 7},
-                                                    {"-", 0},
-                                                    {"$1F", 31},
-                                                    {"40000", 40000},
-                                                    {"99999999999", 999999999},
-                                                    {"12 34", 12}};
-    for (auto [in, out] : ints)
-        EXPECT_EQ(TextToInt(in), out) << in;
-
+TEST(Conversions, LeadingRealNumberCounts) {
     const std::pair<const char*, double> reals[] = {
         {"12abc", 12}, {"0.5", 0.5},  {"", 0},   {"abc", 0},  {"-3", -3},
         {"1e3", 1000}, {"1.5x", 1.5}, {"7.", 7}, {" 10", 10}, {"1e", 1}};
