@@ -24,6 +24,12 @@
 
 namespace {
 
+// The visit's store part the benchmarks work on.
+StoreVisit StoreState;
+PlayerRecord& Player = StoreState.Player;
+StatsRecord& Stats = StoreState.Stats;
+HighScoreTable& HighScores = StoreState.HighScores;
+
 constexpr int kRecords = 32767;
 constexpr const char* kFile = "data/PIPSTACK.Dat";
 constexpr std::size_t kChunk = 64 * 1024;

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int code = -1;
     try {
         platform::RemoveLeftoverTemporaries(DataDirectory);
-        LoadAtStart();
+        LoadAtStart(TestVisit);
         // Whatever the files held, what loaded is what the game can
         // produce (a value it cannot loads as a new installation's).
         auto possible = [](double points) { return points >= 0 && points <= 1099511627776.0; };

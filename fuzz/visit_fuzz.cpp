@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     int code = -1;
     try {
-        code = RunProgram();
+        code = RunProgram(TestVisit);
         FUZZ_CHECK(code == 0, "the program came back with " + std::to_string(code));
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;

@@ -6,15 +6,15 @@
 #include "door/output.h"
 #include "util/helpers.h"
 
-void ComputerExchange() {
-    const int chosen = ComputerChoice(Game.ComputerDice, Game.RolledDie);
-    Game.ComputerDice.Dice[chosen - 1] = Game.RolledDie;
-    Game.ComputerTotal = HandTotal(Game.ComputerDice);
-    ShowComputerTotal();
+void ComputerExchange(GameState& game, const StoreVisit& store) {
+    const int chosen = ComputerChoice(game.ComputerDice, game.RolledDie);
+    game.ComputerDice.Dice[chosen - 1] = game.RolledDie;
+    game.ComputerTotal = HandTotal(game.ComputerDice);
+    ShowComputerTotal(game.ComputerTotal);
 
     ClearMessageLine();
     DoorSetColor(14, 0);
     DoorPrint("Computer exchanges Die # " + IntToText(chosen));
-    DrawAllDice(DiceRedraw::DiceOnly);
+    DrawAllDice(ViewOf(game), store, DiceRedraw::DiceOnly);
     DoorDelay(1000);
 }

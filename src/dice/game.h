@@ -1,5 +1,6 @@
 // The dice game: the game in progress and the dice's program-wide state,
-// the move loop, the computer player and the game screen. The rules'
+// the move loop and the computer player (drawn on the game screen of
+// screens/game_screen.h). The rules'
 // decisions themselves are in decide.h.
 #pragma once
 #include <array>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 #include "store/records.h"
+#include "screens/game_screen.h"
+#include "store/store.h"
 
 struct DiceHand {
     std::array<uint8_t, 6> Dice{}; // positions 1..6 at index 0..5; 0 = not dealt
@@ -25,51 +28,28 @@ struct GameState {
     bool ComputerWon = false;
 };
 
-// The dice subsystem's program-wide state, reset as a whole.
-struct DiceGlobals {
-    GameState Game;
+// The dice's program-wide state: the one random generator of the run.
+struct DiceProcess {
     std::mt19937 Engine;            // the one random generator
     std::function<int(int)> Source; // a test's sequence in its place, or empty
 };
-extern DiceGlobals DiceState;
-extern GameState& Game; // DiceState.Game
+extern DiceProcess TheDice;
 
-void PlayGames();
-void DealHands();
-void RollDie();
-bool CheckInitialRoll();
+// The game procedures play game on the caller's records in store (the
+// balance, the turns, the statistics, MayPlay and the stake).
+void PlayGames(GameState& game, StoreVisit& store);
+void DealHands(GameState& game);
+void RollDie(GameState& game);
+bool CheckInitialRoll(GameState& game, StoreVisit& store);
 // False when no bet can be taken: the balance in the file is below 1.
-bool EnterBet();
-void CheckForTwentyOne();
-void CheckMayContinue();
+bool EnterBet(GameState& game, StoreVisit& store);
+void CheckForTwentyOne(GameState& game, StoreVisit& store);
+void CheckMayContinue(StoreVisit& store);
 void ShowNotice(std::string_view text);
-void ComputerExchange();
+void ComputerExchange(GameState& game, const StoreVisit& store);
 
-// The game screen.
-void DrawGameScreen();
-// face 1..6, or 0 for an empty box.
-void DrawDieFace(int face, int column, int row);
-// The dice of both hands; WholeScreen first draws the game screen and the
-// status area and then the totals and an empty message line too.
-enum class DiceRedraw { DiceOnly, WholeScreen };
-void DrawAllDice(DiceRedraw what);
-void BlankAllDice();
-void ClearMessageLine();
-void DrawStatusArea();
-void DrawTimeBar();
-// A side's total at its place in colour 9, after blanking 40 columns.
-void ShowComputerTotal();
-void ShowPlayerTotal();
-
-// Places on the game screen: the first column of die box 1..6, the rows
-// of the boxes' tops and the rolled die's box.
-constexpr int DieColumn(int position) {
-    return 2 + 13 * (position - 1);
-}
-constexpr int ComputerDiceRow = 2;
-constexpr int PlayerDiceRow = 8;
-constexpr int RolledDieColumn = 67;
-constexpr int RolledDieRow = 15;
+// The game as the game screen (screens/game_screen.h) shows it.
+GameView ViewOf(const GameState& game);
 
 // The one random generator: a uniform whole number 0..bound-1. Seeded once
 // per run; tests replace the source.
@@ -79,5 +59,5 @@ void SeedRandomFromClock();
 void SeedRandomWith(uint32_t seed);
 void SetRandomSource(std::function<int(int)> source); // nullptr: the engine
 
-// DiceState = {}: no game, the generator unseeded, no test sequence.
+// TheDice = {}: the generator unseeded, no test sequence.
 void ResetGameState();

@@ -7,9 +7,9 @@
 #include "platform/clock.h"
 
 int RandomBelow(int bound) {
-    if (DiceState.Source) return DiceState.Source(bound);
+    if (TheDice.Source) return TheDice.Source(bound);
     std::uniform_int_distribution<int> pick(0, bound - 1);
-    return pick(DiceState.Engine);
+    return pick(TheDice.Engine);
 }
 
 void SeedRandomFromClock() {
@@ -25,13 +25,13 @@ void SeedRandomFromClock() {
                        t.Hundredth,
                        static_cast<int>(ms & 0x7fffffff),
                        static_cast<int>(ms >> 31)};
-    DiceState.Engine.seed(seed);
+    TheDice.Engine.seed(seed);
 }
 
 void SeedRandomWith(uint32_t seed) {
-    DiceState.Engine.seed(seed);
+    TheDice.Engine.seed(seed);
 }
 
 void SetRandomSource(std::function<int(int)> source) {
-    DiceState.Source = std::move(source);
+    TheDice.Source = std::move(source);
 }

@@ -14,8 +14,7 @@
 #include "store/store.h"
 #include "util/helpers.h"
 
-DiceGlobals DiceState;
-GameState& Game = DiceState.Game;
+DiceProcess TheDice;
 
 namespace {
 
@@ -32,15 +31,15 @@ void Put(int foreground, std::string_view text) {
     DoorPrint(text);
 }
 
-void RingBells() {
-    if (Stats.BellsOn) DoorPrint(std::string(10, '\a'));
+void RingBells(const StatsRecord& stats) {
+    if (stats.BellsOn) DoorPrint(std::string(10, '\a'));
 }
 
 // The game's end on the stake held for it: after a new month began on
 // another node, the stake is what the new month's record could give.
-void SettleStake(GameEnd end) {
-    if (StakeHeld(StoreState) < Game.CurrentBet) Game.CurrentBet = StakeHeld(StoreState);
-    Settle(end, Game.CurrentBet, Player, Stats);
+void SettleStake(GameState& game, StoreVisit& store, GameEnd end) {
+    if (StakeHeld(store) < game.CurrentBet) game.CurrentBet = StakeHeld(store);
+    Settle(end, game.CurrentBet, store.Player, store.Stats);
 }
 
 int RandomFace() {
@@ -91,7 +90,7 @@ bool ComputerMovesFirst() {
 }
 
 // The caller's move; false when the caller forfeited.
-bool CallerMove() {
+bool CallerMove(GameState& game, StoreVisit& store) {
     for (;;) {
         Put(9, "Your choice ");
         Put(15, ": ");
@@ -100,7 +99,7 @@ bool CallerMove() {
         if (key == '\n' || key == '\r') {
             DoorPrint("Roll Die");
             Wait(250);
-            RollDie();
+            RollDie(game);
             ClearMessageLine();
             Put(3, "Exchange which die ");
             Put(15, ": ");
@@ -108,10 +107,10 @@ bool CallerMove() {
             DoorSetColor(11, 0);
             DoorPrint("Switch Die " + std::string(1, static_cast<char>(digit)));
             Wait(500);
-            Game.PlayerDice.Dice[digit - '1'] = Game.RolledDie;
-            DrawAllDice(DiceRedraw::DiceOnly);
-            Game.PlayerTotal = HandTotal(Game.PlayerDice);
-            ShowPlayerTotal();
+            game.PlayerDice.Dice[digit - '1'] = game.RolledDie;
+            DrawAllDice(ViewOf(game), store, DiceRedraw::DiceOnly);
+            game.PlayerTotal = HandTotal(game.PlayerDice);
+            ShowPlayerTotal(game.PlayerTotal);
             return true;
         }
         if (key == 'Q') {
@@ -119,126 +118,130 @@ bool CallerMove() {
             Wait(250);
             ClearMessageLine();
             if (AskYesNo(3, "Quitting forfeits your bet. Quit", "? [", Default::No, "]: ")) {
-                WriteSettlement(StoreState, [] { SettleStake(GameEnd::CallerLoses); });
+                WriteSettlement(store, [&] { SettleStake(game, store, GameEnd::CallerLoses); });
                 return false;
             }
             ClearMessageLine();
         } else if (key == 'R') {
             DoorPrint("Redraw screen");
             Wait(250);
-            DrawAllDice(DiceRedraw::WholeScreen);
+            DrawAllDice(ViewOf(game), store, DiceRedraw::WholeScreen);
         } else if (key == '?') {
             DoorPrint("Help me!!!");
             Wait(250);
             ShowHelp();
-            DrawAllDice(DiceRedraw::WholeScreen);
+            DrawAllDice(ViewOf(game), store, DiceRedraw::WholeScreen);
         }
     }
 }
 
 } // namespace
 
-void PlayGames() {
+void PlayGames(GameState& game, StoreVisit& store) {
     DrawGameScreen();
     for (;;) {
         bool computerMoves = ComputerMovesFirst();
-        Game.PlayerWon = false;
-        Game.ComputerWon = false;
-        DrawStatusArea();
-        DrawTimeBar();
-        CheckMayContinue();
-        if (!MayPlay) return;
-        DealHands();
-        if (CheckInitialRoll()) continue;
-        if (!EnterBet()) {
+        game.PlayerWon = false;
+        game.ComputerWon = false;
+        DrawStatusArea(ViewOf(game), store);
+        DrawTimeBar(store.Player);
+        CheckMayContinue(store);
+        if (!store.MayPlay) return;
+        DealHands(game);
+        if (CheckInitialRoll(game, store)) continue;
+        if (!EnterBet(game, store)) {
             // Another node of this caller's staked the balance meanwhile.
-            CheckMayContinue();
+            CheckMayContinue(store);
             return;
         }
         ShowNotice(computerMoves ? "Computer rolls first..." : "You roll first...");
 
-        while (!Game.PlayerWon && !Game.ComputerWon) {
-            DrawStatusArea();
+        while (!game.PlayerWon && !game.ComputerWon) {
+            DrawStatusArea(ViewOf(game), store);
             ClearMessageLine();
             DoorSetColor(9, 0);
-            CheckForTwentyOne();
-            if (!Game.PlayerWon && !Game.ComputerWon) {
+            CheckForTwentyOne(game, store);
+            if (!game.PlayerWon && !game.ComputerWon) {
                 if (computerMoves) {
                     DoorPrint("Computer is rolling....");
-                    RollDie();
-                    ComputerExchange();
-                } else if (!CallerMove()) {
+                    RollDie(game);
+                    ComputerExchange(game, store);
+                } else if (!CallerMove(game, store)) {
                     return;
                 }
                 computerMoves = !computerMoves;
             }
-            WritePlayer(StoreState);
-            WriteStats(StoreState);
+            WritePlayer(store);
+            WriteStats(store);
         }
 
-        CheckMayContinue();
-        if (!MayPlay) return;
+        CheckMayContinue(store);
+        if (!store.MayPlay) return;
         ClearMessageLine();
         if (!AskYesNo(9, "Play another game ", "[", Default::Yes, "] : ")) {
-            WritePlayer(StoreState);
-            WriteStats(StoreState);
+            WritePlayer(store);
+            WriteStats(store);
             return;
         }
-        Game.CurrentBet = 0;
+        game.CurrentBet = 0;
     }
 }
 
-void DealHands() {
+void DealHands(GameState& game) {
     ClearMessageLine();
     DoorPrint("               Rolling Computer's Dice...");
     BlankAllDice();
-    DealHand(Game.ComputerDice, ComputerDiceRow);
-    Game.ComputerTotal = HandTotal(Game.ComputerDice);
-    ShowComputerTotal();
+    DealHand(game.ComputerDice, ComputerDiceRow);
+    game.ComputerTotal = HandTotal(game.ComputerDice);
+    ShowComputerTotal(game.ComputerTotal);
     ClearMessageLine();
     DoorPrint("                    Rolling Your Dice...");
-    DealHand(Game.PlayerDice, PlayerDiceRow);
-    Game.PlayerTotal = HandTotal(Game.PlayerDice);
-    ShowPlayerTotal();
+    DealHand(game.PlayerDice, PlayerDiceRow);
+    game.PlayerTotal = HandTotal(game.PlayerDice);
+    ShowPlayerTotal(game.PlayerTotal);
 }
 
-void RollDie() {
+void RollDie(GameState& game) {
     for (int i = 0; i < Flickers; ++i) {
-        Game.RolledDie = static_cast<uint8_t>(RandomFace());
-        DrawDieFace(Game.RolledDie, RolledDieColumn, RolledDieRow);
+        game.RolledDie = static_cast<uint8_t>(RandomFace());
+        DrawDieFace(game.RolledDie, RolledDieColumn, RolledDieRow);
         Wait(100);
     }
 }
 
-bool CheckInitialRoll() {
-    const DealVerdict verdict = JudgeDeal(Game);
+bool CheckInitialRoll(GameState& game, StoreVisit& store) {
+    const DealVerdict verdict = JudgeDeal(game);
     switch (verdict) {
     case DealVerdict::PlayOn: return false;
     case DealVerdict::SuperJackpot:
-        WriteSettlement(StoreState, [verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
+        WriteSettlement(store, [&store, verdict] {
+            PayCaller(store.Player, SettleDealStats(verdict, store.Stats));
+        });
         ClearMessageLine();
         DoorSetColor(15, 0);
-        RingBells();
+        RingBells(store.Stats);
         DoorPrint(" $ $ $ $ $ $   ");
         Put(9, "S U P E R   J A C K P O T   ");
         Put(15, "$ $ $ $ $ $");
         break;
     case DealVerdict::Jackpot: {
         // The jackpot as it stands in the file, other nodes' bets included.
-        WriteSettlement(StoreState, [verdict] { PayCaller(Player, SettleDealStats(verdict, Stats)); });
+        WriteSettlement(store, [&store, verdict] {
+            PayCaller(store.Player, SettleDealStats(verdict, store.Stats));
+        });
         ClearMessageLine();
         DoorSetColor(15, 0);
-        RingBells();
+        RingBells(store.Stats);
         DoorPrint("   $ $ $ $ $ $ $ $    ");
         Put(9, "J A C K P O T    ");
         Put(15, "$ $ $ $ $ $ $ $");
         break;
     }
     case DealVerdict::ComputerAt21:
-        UpdateStats(StoreState, [verdict] { SettleDealStats(verdict, Stats); });
+        UpdateStats(store, [&store, verdict] { SettleDealStats(verdict, store.Stats); });
         ClearMessageLine();
         DoorSetColor(15, 0);
-        RingBells();
+        RingBells(store.Stats);
         DoorPrint("  Computer Has BlackJack, turn lost and jackpot halved!");
         break;
     }
@@ -246,11 +249,11 @@ bool CheckInitialRoll() {
     return true;
 }
 
-bool EnterBet() {
+bool EnterBet(GameState& game, StoreVisit& store) {
     for (;;) {
         ClearMessageLine();
         Put(3, "Enter bet, ");
-        Put(9, PointsText(Player.TotalScore));
+        Put(9, PointsText(store.Player.TotalScore));
         Put(3, " max ");
         Put(15, ": ");
         DoorSetColor(11, 0);
@@ -262,10 +265,10 @@ bool EnterBet() {
         // under the lock, where the stake is taken: when the caller's
         // other node staked or lost points meanwhile, the file's balance is
         // the maximum.
-        bool tooMuch = bet > Player.TotalScore;
+        bool tooMuch = bet > store.Player.TotalScore;
         if (!tooMuch && bet >= SmallestBet) {
-            if (TakeStake(StoreState, bet)) {
-                Game.CurrentBet = bet;
+            if (TakeStake(store, bet)) {
+                game.CurrentBet = bet;
                 return true;
             }
             tooMuch = true;
@@ -273,10 +276,10 @@ bool EnterBet() {
         if (tooMuch) {
             ClearMessageLine();
             Put(14, "Too much!  Maximum is ");
-            Put(9, PointsText(Player.TotalScore));
+            Put(9, PointsText(store.Player.TotalScore));
             Put(3, "!");
             Wait(2000);
-            if (Player.TotalScore < SmallestBet) return false;
+            if (store.Player.TotalScore < SmallestBet) return false;
         } else {
             ClearMessageLine();
             Put(14, "You can't bet 0!");
@@ -285,25 +288,25 @@ bool EnterBet() {
     }
 }
 
-void CheckForTwentyOne() {
-    const GameEnd end = JudgeGame(Game);
+void CheckForTwentyOne(GameState& game, StoreVisit& store) {
+    const GameEnd end = JudgeGame(game);
     if (end == GameEnd::PlayOn) return;
-    WriteSettlement(StoreState, [end] { SettleStake(end); });
+    WriteSettlement(store, [&, end] { SettleStake(game, store, end); });
     ClearMessageLine();
     DoorSetColor(15, 0);
-    RingBells();
+    RingBells(store.Stats);
     if (end == GameEnd::CallerLoses)
-        DoorPrint("Computer has BlackJack!   You lost " + PointsText(Game.CurrentBet) + " points.");
+        DoorPrint("Computer has BlackJack!   You lost " + PointsText(game.CurrentBet) + " points.");
     else
-        DoorPrint("You have BlackJack!   You won " + PointsText(Game.CurrentBet) + " points.");
-    Game.PlayerWon = end == GameEnd::CallerWins;
-    Game.ComputerWon = end == GameEnd::CallerLoses;
+        DoorPrint("You have BlackJack!   You won " + PointsText(game.CurrentBet) + " points.");
+    game.PlayerWon = end == GameEnd::CallerWins;
+    game.ComputerWon = end == GameEnd::CallerLoses;
     Wait(2500);
 }
 
-void CheckMayContinue() {
-    const GameStop stop = WhyNoGame(TimeLeft(), Player, Stats);
-    MayPlay = stop == GameStop::None;
+void CheckMayContinue(StoreVisit& store) {
+    const GameStop stop = WhyNoGame(TimeLeft(), store.Player, store.Stats);
+    store.MayPlay = stop == GameStop::None;
     switch (stop) {
     case GameStop::None: break;
     case GameStop::OutOfTime: ShowOutOfTime(); break;
@@ -318,6 +321,11 @@ void ShowNotice(std::string_view text) {
     Wait(2500);
 }
 
+GameView ViewOf(const GameState& game) {
+    return {game.ComputerDice.Dice, game.PlayerDice.Dice, game.ComputerTotal, game.PlayerTotal,
+            double(game.CurrentBet)};
+}
+
 void ResetGameState() {
-    DiceState = {};
+    TheDice = {};
 }

@@ -24,9 +24,9 @@ void InstallHooks() {
     InstallLongWaitHook(NoteForSysop);
 }
 
-// Each subsystem keeps its program-wide state in one struct, reset by one
-// assignment; screens and flow keep none (the visit's flags MayPlay and
-// SysopAccess are the store's). The hooks are wiring, not state, and stay.
+// Each layer keeps what is program-wide in one object, reset by one
+// assignment; what one visit owns is in its Visit. The hooks are wiring,
+// not state, and stay.
 void ResetProgramState() {
     platform::RemovePendingTemporaries();
     platform::ResetPlatformState();

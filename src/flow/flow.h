@@ -2,10 +2,25 @@
 // closing menus, the end-of-visit bookkeeping and the closing screen; the
 // sysop menu and the door information block.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dice/game.h"
+#include "door/session.h"
 #include "platform/environment.h"
+#include "store/store.h"
+
+// What one visit owns, passed by reference from the entry point down:
+// the door's session it runs in (the caller and the connection), the
+// store's part (the caller's record, the score files' records as this
+// node holds them, the visit's flags) and the game in progress. A new
+// visit is a fresh Visit.
+struct Visit {
+    DoorSession& Door = Session;
+    StoreVisit Store;
+    GameState Game;
+};
 
 // Connects the layers below to the screens that draw for them (the
 // store's notices). Once at start-up, before anything of the visit.
@@ -17,23 +32,25 @@ void InstallHooks();
 // installing and restoring the Linux platform; tests run it on the fakes.
 int RunDoor(const std::vector<std::string>& args, const platform::Environment& env);
 // The whole program after the door layer's start-up; returns the exit code.
-int RunProgram();
-void RequireAnsi();
-void LoadAtStart();
-void MainMenu();
-void ClosingMenu();
+int RunProgram(Visit& visit);
+void RequireAnsi(Visit& visit);
+void LoadAtStart(Visit& visit);
+void MainMenu(Visit& visit);
+void ClosingMenu(Visit& visit);
 void ClosingScreen();
-void SysopMenu();
-void ShowDoorInfo();
+// The sysop's settings in the statistics, each change written.
+void SysopMenu(StoreVisit& store);
+void ShowDoorInfo(int32_t playerCount);
 // Draws a menu and takes one of its keys, the caller's key echoed white
 // on blue where the menu left the cursor.
-char MenuKey(void (*draw)(), const char* keys);
+char MenuKey(const std::function<void()>& draw, const char* keys);
 // Menus write the chosen entry's word, wait a moment and then act.
 void ChosenEntry(const char* word);
 
 // Seeds the game's one random generator (once per run).
 void SeedRandom();
 
-// Puts every subsystem's state back as the program starts (tests and
-// fuzzers run many visits in one process).
+// Puts every layer's program-wide object back as the program starts
+// (tests and fuzzers run many visits in one process, each with a fresh
+// Visit).
 void ResetProgramState();

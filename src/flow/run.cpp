@@ -24,7 +24,7 @@
 #include "util/helpers.h"
 #include "util/lock.h"
 
-char MenuKey(void (*draw)(), const char* keys) {
+char MenuKey(const std::function<void()>& draw, const char* keys) {
     draw();
     DoorSetColor(15, 1);
     return static_cast<char>(GetHotkey(keys));
@@ -36,14 +36,14 @@ void ChosenEntry(const char* word) {
 }
 
 namespace {
-void ShowScoreListings() {
-    ShowHighScores();
-    ShowHallOfFame();
+void ShowScoreListings(StoreVisit& store) {
+    ShowHighScores(store);
+    ShowHallOfFame(store.HallOfFame);
 }
 } // namespace
 
 namespace {
-int RunVisit();
+int RunVisit(Visit& visit);
 // A number beyond the range of the data files' six-byte reals (only a
 // damaged file leads there) ends the visit like any run-time error, with
 // the run-time error number of a floating-point overflow.
@@ -52,16 +52,17 @@ constexpr int kFloatOverflow = 205;
 
 int RunDoor(const std::vector<std::string>& args, const platform::Environment& env) {
     int code = 0;
+    Visit visit;
     try {
         DoorStartUp(args, env);
-        code = RunProgram();
+        code = RunProgram(visit);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
     }
     DoorExit();
     // A game the visit ended in the middle of is neither won nor lost.
     try {
-        ReturnStake(StoreState);
+        ReturnStake(visit.Store);
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }
@@ -69,10 +70,10 @@ int RunDoor(const std::vector<std::string>& args, const platform::Environment& e
     return code;
 }
 
-int RunProgram() {
+int RunProgram(Visit& visit) {
     InstallHooks();
     try {
-        return RunVisit();
+        return RunVisit(visit);
     } catch (const Real48RangeError&) {
         SetCurrentAttr(7);
         platform::TheScreen().SetWindow(1, 23);
@@ -84,8 +85,9 @@ int RunProgram() {
 }
 
 namespace {
-int RunVisit() {
-    Session.DoorTitle = std::string(ProgramName) + "  " + ProgramVersion;
+int RunVisit(Visit& visit) {
+    StoreVisit& store = visit.Store;
+    visit.Door.DoorTitle = std::string(ProgramName) + "  " + ProgramVersion;
     if (!DirExists(DataDirectory)) {
         int rc = platform::MakeDirectory(DataDirectory);
         if (rc != 0) RunTimeError(rc, "create directory", DataDirectory);
@@ -101,32 +103,32 @@ int RunVisit() {
     // The local keyboard is read raw: Ctrl-C and Ctrl-Break arrive as keys
     // and never stop the program, so there is nothing to switch off here.
 
-    MayPlay = true;
-    RequireAnsi();
-    if (MayPlay) {
-        LoadAtStart();
-        if (MayPlay) {
-            MainMenu();
+    store.MayPlay = true;
+    RequireAnsi(visit);
+    if (store.MayPlay) {
+        LoadAtStart(visit);
+        if (store.MayPlay) {
+            MainMenu(visit);
             ResetScreen();
-            RecordTodayHigh(StoreState);
+            RecordTodayHigh(store);
         }
-        ClosingMenu();
-        StoreMinutesLeft(StoreState, TimeLeft());
-        WritePlayer(StoreState);
+        ClosingMenu(visit);
+        StoreMinutesLeft(store, TimeLeft());
+        WritePlayer(store);
         ShowBulletinNotice();
-        WriteTopBulletin();
+        WriteTopBulletin(store.HighScores);
     }
     ClosingScreen();
     return 0;
 }
 } // namespace
 
-void RequireAnsi() {
-    if (Session.AnsiEnabled) {
-        MayPlay = true;
+void RequireAnsi(Visit& visit) {
+    if (visit.Door.AnsiEnabled) {
+        visit.Store.MayPlay = true;
         return;
     }
-    MayPlay = false;
+    visit.Store.MayPlay = false;
     ResetScreen();
     BlankLines(3);
     DoorPrintLn(
@@ -138,22 +140,23 @@ void RequireAnsi() {
     PausePrompt();
 }
 
-void LoadAtStart() {
-    RolloverFlag = false;
-    StoreState.Caller = {Session.UserName, Session.SecurityLevel, Session.LocalLogon};
-    LoadStats(StoreState);
-    FindOrAddPlayer(StoreState);
-    ShowDoorInfo();
-    if (Stats.DataVersion < 10) Stats.DataVersion = 10;
-    if (Stats.TodayHighDate.Str().empty()) Stats.TodayHighDate = TodayDate();
-    LoadHighScores(StoreState);
-    LoadHallOfFame(StoreState);
+void LoadAtStart(Visit& visit) {
+    StoreVisit& store = visit.Store;
+    store.RolloverFlag = false;
+    store.Caller = {visit.Door.UserName, visit.Door.SecurityLevel, visit.Door.LocalLogon};
+    LoadStats(store);
+    FindOrAddPlayer(store);
+    ShowDoorInfo(store.PlayerCount);
+    if (store.Stats.DataVersion < 10) store.Stats.DataVersion = 10;
+    if (store.Stats.TodayHighDate.Str().empty()) store.Stats.TodayHighDate = TodayDate();
+    LoadHighScores(store);
+    LoadHallOfFame(store);
     DrawTitleScreen();
-    MonthlyRollover(StoreState);
-    PayDailyWinner(StoreState);
-    DailyPlayerCheck(StoreState);
+    MonthlyRollover(store);
+    PayDailyWinner(store);
+    DailyPlayerCheck(store);
     // From here on the door's time limit is the caller's own allowance.
-    Session.MinutesLeft = Player.MinutesLeftToday;
+    visit.Door.MinutesLeft = store.Player.MinutesLeftToday;
     SeedRandom();
 }
 
@@ -164,21 +167,23 @@ void SeedRandom() {
         SeedRandomFromClock();
 }
 
-void MainMenu() {
+void MainMenu(Visit& visit) {
+    StoreVisit& store = visit.Store;
     for (;;) {
-        switch (MenuKey(DrawMainMenu, SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
+        switch (MenuKey([&] { DrawMainMenu(store.SysopAccess); },
+                        store.SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
         case 'P':
             ChosenEntry("Play");
-            ShowTodaysHigh();
-            PlayGames();
+            ShowTodaysHigh(store.Stats);
+            PlayGames(visit.Game, store);
             return;
         case 'Y':
             ChosenEntry("Your Info");
-            ShowYourInfo();
+            ShowYourInfo(store.Player);
             break;
         case 'H':
             ChosenEntry("HighScores");
-            ShowScoreListings();
+            ShowScoreListings(store);
             break;
         case 'I':
             ChosenEntry("Instrucs.");
@@ -186,7 +191,7 @@ void MainMenu() {
             break;
         case 'S':
             ChosenEntry("Sysop");
-            SysopMenu();
+            SysopMenu(store);
             break;
         case 'Q': ChosenEntry("Quit"); return;
         default: ChosenEntry("Redraw"); break;
@@ -194,16 +199,17 @@ void MainMenu() {
     }
 }
 
-void ClosingMenu() {
+void ClosingMenu(Visit& visit) {
+    StoreVisit& store = visit.Store;
     for (bool done = false; !done;) {
         switch (MenuKey(DrawClosingMenu, "HQY?")) {
         case 'H':
             ChosenEntry("HighScores");
-            ShowScoreListings();
+            ShowScoreListings(store);
             break;
         case 'Y':
             ChosenEntry("Your Info");
-            ShowYourInfo();
+            ShowYourInfo(store.Player);
             break;
         case 'Q':
             ChosenEntry("Quit");
@@ -212,7 +218,7 @@ void ClosingMenu() {
         default: ChosenEntry("Menu"); break;
         }
     }
-    WritePlayer(StoreState);
+    WritePlayer(store);
 }
 
 void ClosingScreen() {

@@ -40,30 +40,30 @@ bool AskNumber(const std::string& current, const std::string& prompt, int maxLen
 }
 } // namespace
 
-void SysopMenu() {
+void SysopMenu(StoreVisit& store) {
     for (bool done = false; !done;) {
         switch (MenuKey(DrawSysopMenu, "BTSQ?")) {
         case 'B':
-            ChosenEntry(Stats.BellsOn ? "Bells Off" : "Bells On");
-            Stats.BellsOn = !Stats.BellsOn;
+            ChosenEntry(store.Stats.BellsOn ? "Bells Off" : "Bells On");
+            store.Stats.BellsOn = !store.Stats.BellsOn;
             break;
         case 'S': {
             ChosenEntry("SecLevel");
-            int32_t level = Stats.SysopSecLevel;
+            int32_t level = store.Stats.SysopSecLevel;
             if (AskNumber("Current Seclevel is ", "Enter new SecLevel, max. is 32000 ", 5,
                           kMaxSecLevel, level))
-                Stats.SysopSecLevel = level;
+                store.Stats.SysopSecLevel = level;
             break;
         }
         case 'T': {
             ChosenEntry("Turns");
-            int32_t turns = Stats.TurnsPerDay;
+            int32_t turns = store.Stats.TurnsPerDay;
             // Fewer than one turn a day would lock every caller out: such
             // an entry leaves the amount as it was, like an empty line.
             if (AskNumber("Current Turns amount is ", "Enter new Turns amount, max. is 500 ", 3,
                           kMaxTurns, turns) &&
                 turns >= 1)
-                Stats.TurnsPerDay = static_cast<int16_t>(turns);
+                store.Stats.TurnsPerDay = static_cast<int16_t>(turns);
             break;
         }
         case 'Q':
@@ -72,13 +72,13 @@ void SysopMenu() {
             break;
         default: ChosenEntry("Menu"); break;
         }
-        WriteStats(StoreState);
+        WriteStats(store);
     }
 }
 
-void ShowDoorInfo() {
+void ShowDoorInfo(int32_t playerCount) {
     DoorSetColor(7, 0);
     LocalWriteLn("Comport                   : " + IntToText(Session.ComPort));
     LocalWriteLn("Locked Port Rate          : " + IntToText(Session.LockedRate));
-    LocalWriteLn("Total Players in DataBase : " + IntToText(PlayerCount));
+    LocalWriteLn("Total Players in DataBase : " + IntToText(playerCount));
 }

@@ -111,9 +111,9 @@ AnsiPicture& EmptyRow(AnsiPicture& pic) {
     return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 
-AnsiPicture& EntryRow(AnsiPicture& pic, int place) {
+AnsiPicture& EntryRow(AnsiPicture& pic, const HighScoreTable& table, int place) {
     const std::string_view nameColour = place == 1 ? kFirstPlace : kLightBlue;
-    std::string name = HighScores.HighNames[place - 1].Str();
+    std::string name = table.HighNames[place - 1].Str();
     if (name.size() < 29) name += std::string(29 - name.size(), ' ');
     DarkGrey(RowStart(pic), std::string(1, LeftHalf));
     if (place < 10)
@@ -121,25 +121,25 @@ AnsiPicture& EntryRow(AnsiPicture& pic, int place) {
     else
         pic.Text(" ").Sgr(kWhite, "10 ");
     pic.Sgr(nameColour, name).Sgr(kYellow, "   ");
-    pic.Sgr(nameColour, PadLeft(PointsText(HighScores.HighScores[place - 1]), 16)).Text("  ");
+    pic.Sgr(nameColour, PadLeft(PointsText(table.HighScores[place - 1]), 16)).Text("  ");
     return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 } // namespace
 
-std::string TopBulletinText() {
+std::string TopBulletinText(const HighScoreTable& table) {
     AnsiPicture pic;
     Header(pic);
     FrameRow(pic, LowerHalf).LineEnd();
     EmptyRow(pic).LineEnd();
     for (int place = 1; place <= 10; ++place)
-        EntryRow(pic, place).LineEnd();
+        EntryRow(pic, table, place).LineEnd();
     EmptyRow(pic).LineEnd();
     FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
     return pic.Bytes();
 }
 
-void WriteTopBulletin() {
-    std::string text = TopBulletinText();
+void WriteTopBulletin(const HighScoreTable& table) {
+    std::string text = TopBulletinText(table);
     // Whole or not at all: a BBS showing the bulletin meanwhile reads the
     // old picture or the new one.
     int rc = platform::ReplaceWhole(BulletinFileName, text.data(), text.size());

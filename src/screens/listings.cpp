@@ -83,9 +83,10 @@ void WritePlace(int nameColumn, int row, int colour, const std::string& name, do
 }
 } // namespace
 
-void ShowHighScores() {
+void ShowHighScores(StoreVisit& store) {
     ResetScreen();
-    RebuildHighScores(StoreState);
+    RebuildHighScores(store);
+    const HighScoreTable& table = store.HighScores;
     ResetScreen();
     const uint8_t blue = Colour(1, 0);
     std::vector<Cells> body;
@@ -98,15 +99,15 @@ void ShowHighScores() {
     DrawListing(std::string(13, ' ') + "H I G H   S C O R E S" + std::string(13, ' '), body);
 
     for (int k = 1; k <= 10; ++k) {
-        const std::string name = HighScores.HighNames[k - 1].Str();
+        const std::string name = table.HighNames[k - 1].Str();
         const int colour = name == EmptyEntryName ? 8 : k == 1 ? 15 : 9;
-        WritePlace(17, 11 + k, colour, name, HighScores.HighScores[k - 1]);
+        WritePlace(17, 11 + k, colour, name, table.HighScores[k - 1]);
     }
     DoorGotoXY(34, 22);
     PausePrompt();
 }
 
-void ShowHallOfFame() {
+void ShowHallOfFame(const HallOfFameRecord& fame) {
     static const char* const kMonths[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
                                             "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
     ResetScreen();
@@ -121,15 +122,15 @@ void ShowHallOfFame() {
     DrawListing(std::string(9, ' ') + "M o n t h l y   C h a m p s" + std::string(11, ' '), body);
 
     for (int m = 1; m <= 12; ++m) {
-        const std::string name = HallOfFame.ChampNames[m - 1].Str();
+        const std::string name = fame.ChampNames[m - 1].Str();
         const int colour = name == EmptyChampName ? 8 : 9;
-        WritePlace(18, 9 + m, colour, name, HallOfFame.ChampScores[m - 1]);
+        WritePlace(18, 9 + m, colour, name, fame.ChampScores[m - 1]);
     }
     DoorGotoXY(34, 22);
     PausePrompt();
 }
 
-void ShowYourInfo() {
+void ShowYourInfo(const PlayerRecord& player) {
     static const char* const kLabels[5] = {"Name", "Today Score ", "Total Score ", "Curr. Roll  ",
                                            "Last Played "};
     ResetScreen();
@@ -145,22 +146,22 @@ void ShowYourInfo() {
     DrawListing(std::string(15, ' ') + "Y O U R   I N F O" + std::string(15, ' '), body);
 
     DoorSetColor(9, 0);
-    WriteAt(33, 10, Player.PlayerName.Str());
-    WriteAt(33, 12, PointsText(Player.TodayScore));
-    WriteAt(33, 14, PointsText(Player.TotalScore));
+    WriteAt(33, 10, player.PlayerName.Str());
+    WriteAt(33, 12, PointsText(player.TodayScore));
+    WriteAt(33, 14, PointsText(player.TotalScore));
     WriteAt(33, 16,
-            IntToText(Player.TurnsUsedToday) + " of " + IntToText(Player.TurnsAllowedToday));
-    WriteAt(33, 18, Player.LastPlayed.Str());
+            IntToText(player.TurnsUsedToday) + " of " + IntToText(player.TurnsAllowedToday));
+    WriteAt(33, 18, player.LastPlayed.Str());
     DoorGotoXY(33, 22);
     PausePrompt();
 }
 
-void ShowTodaysHigh() {
+void ShowTodaysHigh(const StatsRecord& stats) {
     ResetScreen();
     DoorPrintLn("\x1b[40m");
     DrawSmallPanel(kWideNotice, Coloured("", 15, 1));
     std::string text =
-        "Today's High : " + Stats.TodayHighName.Str() + " - " + PointsText(Stats.TodayHighScore);
+        "Today's High : " + stats.TodayHighName.Str() + " - " + PointsText(stats.TodayHighScore);
     DoorGotoXY(41 - static_cast<int>(text.size() / 2), 5);
     DoorSetColor(0, 1);
     DoorPrint(text);

@@ -190,12 +190,12 @@ void DrawTitleScreen() {
     PausePrompt();
 }
 
-void DrawMainMenu() {
+void DrawMainMenu(bool sysopAccess) {
     const std::array<MenuEntry, 6> entries{{
         {'P', "Play Pipstack"},
         {'H', "HighScores"},
         {'I', "Instructions"},
-        {'S', SysopAccess ? "Sysop Menu" : nullptr},
+        {'S', sysopAccess ? "Sysop Menu" : nullptr},
         {'Y', "Your Info"},
         {'Q', "Quit Pipstack"},
     }};

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/store.h"
+
 // The program's name, version and build date, as the screens and the door
 // information show them.
 extern const char* const ProgramName;    // "Pipstack"
@@ -108,7 +110,8 @@ void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content = {},
 
 // Menus, title and notices.
 void DrawTitleScreen();
-void DrawMainMenu();
+// The sysop menu's entry only when sysopAccess.
+void DrawMainMenu(bool sysopAccess);
 void DrawSysopMenu();
 void DrawClosingMenu();
 void ShowOutOfPoints();
@@ -119,10 +122,11 @@ void ShowOutOfTime();
 void ShowPlayerFileFull(std::string_view text);
 
 // Listings, help and the two waiting notices.
-void ShowHighScores();
-void ShowHallOfFame();
-void ShowYourInfo();
-void ShowTodaysHigh();
+// The table rebuilt from the player file first (the store's), then shown.
+void ShowHighScores(StoreVisit& store);
+void ShowHallOfFame(const HallOfFameRecord& fame);
+void ShowYourInfo(const PlayerRecord& player);
+void ShowTodaysHigh(const StatsRecord& stats);
 void ShowHelp();
 void ShowRolloverNotice();
 void ShowBulletinNotice();
@@ -130,5 +134,5 @@ void ShowBulletinNotice();
 // The top-scores bulletin for the BBS.
 extern const char* const BulletinFileName; // "PST_TOP.ANS"
 // The whole file's bytes for the high-score table as it stands.
-std::string TopBulletinText();
-void WriteTopBulletin();
+std::string TopBulletinText(const HighScoreTable& table);
+void WriteTopBulletin(const HighScoreTable& table);

@@ -8,13 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "door/output.h"
-#include "door/prompt.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
+#include "store/rules.h"
 #include "store/visit_log.h"
 #include "util/dates.h"
 #include "util/helpers.h"
@@ -22,15 +21,6 @@
 #include "util/lock.h"
 
 StoreProcess TheStore;
-StoreVisit StoreState;
-PlayerRecord& Player = StoreState.Player;
-int32_t& PlayerCount = StoreState.PlayerCount;
-StatsRecord& Stats = StoreState.Stats;
-HighScoreTable& HighScores = StoreState.HighScores;
-HallOfFameRecord& HallOfFame = StoreState.HallOfFame;
-bool& RolloverFlag = StoreState.RolloverFlag;
-bool& MayPlay = StoreState.MayPlay;
-bool& SysopAccess = StoreState.SysopAccess;
 
 const char* const PlayerFileName = "data\\PIPSTACK.Dat";
 const char* const StatsFileName = "data\\Stats.Dat";
@@ -39,72 +29,11 @@ const char* const HallFameFileName = "data\\HallFame.Dat";
 
 namespace {
 
-constexpr std::size_t kNameCapacity = 30;
 // RecordNo is 16-bit: records 0 to 32,766.
 constexpr int32_t kMostPlayers = 32767;
 
 // The scans read the player file in blocks of this many records.
 constexpr int32_t kBlockRecords = 400;
-
-// ---- What the game can produce ----
-//
-// A value a file holds outside these ranges was not written by the game
-// (a damaged or edited file): it loads as the field's value on a new
-// installation, the record's other fields are kept, and the sysop is told.
-
-// Points (balances, today's scores, the jackpot, high scores, champions'
-// scores) are never below 0, and at most the largest whole number the
-// six-byte real holds exactly; beyond it the game could no longer count
-// single points.
-constexpr double kMostPoints = 1099511627776.0; // 2^40
-// The sysop menu sets the turns per day up to 500; below 1 nobody could
-// play at all. Its sysop level takes five characters, so it is never
-// below -9999; a higher level than the menu's 32000 is kept (a sysop may
-// write one to close the menu to every caller, and setting it back would
-// open the menu to callers above 32000).
-constexpr int32_t kLeastTurnsPerDay = 1;
-constexpr int32_t kMostTurnsPerDay = 500;
-constexpr int32_t kLeastSysopLevel = -9999;
-constexpr int32_t kMostSysopLevel = INT32_MAX;
-
-bool PossiblePoints(double v) {
-    return std::isfinite(v) && v >= 0 && v <= kMostPoints;
-}
-
-// A number as the notes show it: whole numbers in full, others short.
-std::string NumberText(double v) {
-    char text[40];
-    if (std::isfinite(v) && std::fabs(v) < 1e15 && v == std::floor(v))
-        std::snprintf(text, sizeof text, "%.0f", v);
-    else
-        std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-// The fields a load set back to their new-installation values, told in
-// one note per file.
-class Corrections {
-  public:
-    void Points(const char* field, Real48& value, double fallback) {
-        if (PossiblePoints(value)) return;
-        Add(field, NumberText(value), NumberText(fallback));
-        value = fallback;
-    }
-    template <class T> void Whole(const char* field, T& value, int32_t least, int32_t most, T fallback) {
-        if (value >= least && value <= most) return;
-        Add(field, std::to_string(value), std::to_string(fallback));
-        value = fallback;
-    }
-    bool Any() const { return !text_.empty(); }
-    const std::string& Text() const { return text_; }
-
-  private:
-    void Add(const char* field, const std::string& was, const std::string& now) {
-        if (!text_.empty()) text_ += "; ";
-        text_ += std::string(field) + " " + was + " is impossible, loaded as " + now;
-    }
-    std::string text_;
-};
 
 void Call(void (*hook)()) {
     if (hook != nullptr) hook();
@@ -386,38 +315,11 @@ std::string Damage(const char* name, int size, FileState state) {
 
 // ---- Statistics ----
 
-void StatsDefaults(StatsRecord& s) {
-    s.Reserved1 = Text<255>("");
-    s.Reserved2 = Text<255>("");
-    s.Reserved3 = Text<255>("");
-    s.BellsOn = true;
-    // No remote caller reaches the sysop menu until the sysop, logged on
-    // at the console, sets a level.
-    s.SysopSecLevel = 32000;
-    s.TurnsPerDay = 50;
-    s.TodayHighScore = 0;
-    s.TodayHighName = Text<255>(EmptyEntryName);
-    s.CreatedMonth = Text<10>(MonthName());
-    s.DataVersion = 10;
-    s.Holder1Name = Text<30>(EmptyEntryName);
-    s.Holder1Score = 0;
-    s.Holder1Date = Text<10>("00/00/00");
-    s.Holder2Name = Text<30>(EmptyEntryName);
-    s.Holder2Score = 0;
-    s.Holder2Date = Text<10>("00/00/00");
-    s.Jackpot = 10000;
-    s.Reserved.fill(0);
-}
-
-// The settings, today's high and the jackpot within what the game
-// produces; the reserved holder entries are never read and stay as read.
-void CorrectStats(StatsRecord& s, Corrections& c) {
-    StatsRecord d;
-    StatsDefaults(d);
-    c.Points("jackpot", s.Jackpot, d.Jackpot);
-    c.Points("today's high score", s.TodayHighScore, d.TodayHighScore);
-    c.Whole("turns per day", s.TurnsPerDay, kLeastTurnsPerDay, kMostTurnsPerDay, d.TurnsPerDay);
-    c.Whole("sysop level", s.SysopSecLevel, kLeastSysopLevel, kMostSysopLevel, d.SysopSecLevel);
+// Brings the in-memory statistics up to the file's record (MergedStats);
+// the file's record is the new base.
+void MergeStats(StoreVisit& v, const StatsRecord& disk) {
+    v.Stats = MergedStats(disk, v.Stats, v.StatsBase);
+    v.StatsBase = disk;
 }
 
 const SingleFile<StatsRecord, StatsRecordSize> StatsFile{StatsFileName, PlausibleStats, EncodeStats,
@@ -427,29 +329,6 @@ void TraceJackpot(const StoreVisit& v, double change) {
     if (change != 0)
         TraceLine("jackpot " + std::to_string(change) + " " +
                   std::to_string(double(v.Stats.Jackpot)));
-}
-
-// Brings the in-memory statistics up to the file's record: the file's
-// record with this node's own changes on top. The jackpot moves by what
-// this node changed it by; the settings, today's high and the other
-// fields this node set are taken as set; everything else is the file's.
-void MergeStats(StoreVisit& v, const StatsRecord& disk) {
-    StatsRecord merged = disk;
-    merged.Jackpot = double(disk.Jackpot) + (double(v.Stats.Jackpot) - double(v.StatsBase.Jackpot));
-    if (v.Stats.BellsOn != v.StatsBase.BellsOn) merged.BellsOn = v.Stats.BellsOn;
-    if (v.Stats.SysopSecLevel != v.StatsBase.SysopSecLevel) merged.SysopSecLevel = v.Stats.SysopSecLevel;
-    if (v.Stats.TurnsPerDay != v.StatsBase.TurnsPerDay) merged.TurnsPerDay = v.Stats.TurnsPerDay;
-    if (v.Stats.DataVersion != v.StatsBase.DataVersion) merged.DataVersion = v.Stats.DataVersion;
-    if (!(v.Stats.TodayHighDate == v.StatsBase.TodayHighDate))
-        merged.TodayHighDate = v.Stats.TodayHighDate;
-    if (!(v.Stats.TodayHighName == v.StatsBase.TodayHighName) ||
-        double(v.Stats.TodayHighScore) != double(v.StatsBase.TodayHighScore)) {
-        merged.TodayHighName = v.Stats.TodayHighName;
-        merged.TodayHighScore = v.Stats.TodayHighScore;
-    }
-    // The changes not yet written stay the difference to the new base.
-    v.Stats = merged;
-    v.StatsBase = disk;
 }
 
 // The statistics file as it is now, byte for byte (got: how many bytes;
@@ -495,90 +374,14 @@ void PutStats(StoreVisit& v) {
 
 // ---- High scores ----
 
-void HighScoreDefaults(HighScoreTable& table) {
-    for (int k = 0; k < 10; ++k) {
-        table.HighNames[k] = Text<30>(EmptyEntryName);
-        table.HighScores[k] = 0;
-    }
-    table.Reserved.fill(0);
-}
-
-// Names within their capacity, and scores the game can produce, from the
-// best down (the table only ever repeats the player file).
-bool PlausibleHighScores(const uint8_t* in) {
-    double above = kMostPoints;
-    for (int k = 0; k < 10; ++k) {
-        if (in[HighScoreField::Names + 31 * k] > kNameCapacity) return false;
-        double score = DecodeReal48(in + HighScoreField::Scores + 6 * k);
-        if (!PossiblePoints(score) || score > above) return false;
-        above = score;
-    }
-    return true;
-}
-
 const SingleFile<HighScoreTable, HighScoreTableSize> HighScoreFile{
     HighScoreFileName, PlausibleHighScores, EncodeHighScores, DecodeHighScores, ReadErrors::Fatal};
 
-// Puts a player into the table at the first place whose score it reaches;
-// the entries below move down one and the last falls out.
-void EnterHighScore(HighScoreTable& table, const PlayerRecord& p) {
-    double s = p.TotalScore;
-    for (int k = 0; k < 10; ++k) {
-        if (s >= table.HighScores[k]) {
-            for (int j = 9; j > k; --j) {
-                table.HighNames[j] = table.HighNames[j - 1];
-                table.HighScores[j] = table.HighScores[j - 1];
-            }
-            table.HighNames[k] = p.PlayerName;
-            table.HighScores[k] = p.TotalScore;
-            return;
-        }
-    }
-}
-
 // ---- Hall of fame ----
-
-// One of the twelve month names, in any letter case.
-bool IsMonthName(std::string_view text) {
-    for (int m = 1; m <= 12; ++m)
-        if (UpperCase(std::string(text)) == UpperCase(MonthNameOf(m))) return true;
-    return false;
-}
-
-bool PlausibleHallOfFame(const uint8_t* in) {
-    const uint8_t* month = in + HallOfFameField::CurrentMonth;
-    if (month[0] > 3) return false;
-    return IsMonthName(std::string_view(reinterpret_cast<const char*>(month + 1), month[0]));
-}
-
-void HallOfFameDefaults(HallOfFameRecord& fame) {
-    fame.CurrentMonth = Text<3>(MonthName());
-    for (int m = 0; m < 12; ++m) {
-        fame.ChampNames[m] = Text<30>(EmptyChampName);
-        fame.ChampScores[m] = 0;
-    }
-    fame.Reserved.fill(0);
-}
-
-// The champions' scores within what the game produces (their names
-// stay).
-void CorrectHallOfFame(HallOfFameRecord& h, Corrections& c) {
-    for (int m = 0; m < 12; ++m) {
-        std::string field = MonthNameOf(m + 1) + "'s champion's score";
-        c.Points(field.c_str(), h.ChampScores[m], 0);
-    }
-}
 
 const SingleFile<HallOfFameRecord, HallOfFameRecordSize> HallOfFameFile{
     HallFameFileName, PlausibleHallOfFame, EncodeHallOfFame, DecodeHallOfFame,
     ReadErrors::Tolerated};
-
-// Only a stored month that is a month name and not this month starts a
-// new month.
-bool MonthHasEnded(const HallOfFameRecord& h) {
-    std::string stored = UpperCase(h.CurrentMonth.Str());
-    return IsMonthName(stored) && stored != UpperCase(MonthName());
-}
 
 // The first visit date in the player file after today; empty when there
 // is none.
@@ -597,30 +400,6 @@ std::string VisitAfterToday(StoreVisit& v) {
 }
 
 // ---- Players ----
-
-// This node's changes of a player's numbers, applied to the record as the
-// file holds it now: balance, today's score, turns used and minutes move
-// by what this session changed; the day's date and allowance as set.
-void MergePlayer(const PlayerRecord& disk, PlayerRecord& mine, const PlayerRecord& base) {
-    auto moved = [](int16_t now, int16_t mineV, int16_t baseV) {
-        int32_t v = int32_t{now} + (int32_t{mineV} - int32_t{baseV});
-        return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-    };
-    PlayerRecord merged = disk;
-    merged.RecordNo = mine.RecordNo;
-    merged.TotalScore =
-        double(disk.TotalScore) + (double(mine.TotalScore) - double(base.TotalScore));
-    merged.TodayScore =
-        double(disk.TodayScore) + (double(mine.TodayScore) - double(base.TodayScore));
-    if (merged.TodayScore < 0) merged.TodayScore = 0;
-    merged.TurnsUsedToday = moved(disk.TurnsUsedToday, mine.TurnsUsedToday, base.TurnsUsedToday);
-    merged.MinutesLeftToday =
-        moved(disk.MinutesLeftToday, mine.MinutesLeftToday, base.MinutesLeftToday);
-    if (mine.TurnsAllowedToday != base.TurnsAllowedToday)
-        merged.TurnsAllowedToday = mine.TurnsAllowedToday;
-    if (!(mine.LastPlayed == base.LastPlayed)) merged.LastPlayed = mine.LastPlayed;
-    mine = merged;
-}
 
 // The stored record of this player (the lock is held): at its own record
 // number, or, when the file changed under it (a new month started on
@@ -657,16 +436,6 @@ bool StoredPlayer(StoreVisit& v, PlayerRecord& record, PlayerRecord& stored) {
     platform::EchoConsole(text + "\r\n");
     platform::TheClock().Delay(2500);
     EndProgram(0);
-}
-
-// A player's numbers within what the game produces. The minutes left
-// are not checked: the sysop's keys can take a caller's time below 0 and
-// add to it without end, and the daily check copes with any number.
-void CorrectPlayer(PlayerRecord& p, Corrections& c) {
-    c.Points("balance", p.TotalScore, 1000);
-    c.Points("today's score", p.TodayScore, 0);
-    c.Whole("turns used today", p.TurnsUsedToday, 0, INT16_MAX, int16_t{0});
-    c.Whole("turns allowed today", p.TurnsAllowedToday, 0, kMostTurnsPerDay, int16_t{0});
 }
 
 // Appends the current record as a new player at the end of the file (the
@@ -1094,12 +863,7 @@ void DailyPlayerCheck(StoreVisit& v) {
         NodeLock hold;
         RefreshPlayer(v);
         if (!(v.Player.LastPlayed == today)) {
-            v.Player.TurnsUsedToday = 0;
-            v.Player.LastPlayed = today;
-            v.Player.MinutesLeftToday = 30;
-            v.Player.TodayScore = 0;
-            if (v.Player.TotalScore < 1) v.Player.TotalScore = 1000;
-            v.Player.TurnsAllowedToday = v.Stats.TurnsPerDay;
+            StartNewDay(v.Player, today, v.Stats.TurnsPerDay);
             WritePlayer(v);
         }
     }
@@ -1559,9 +1323,7 @@ void PayDailyWinner(StoreVisit& v) {
             break;
         const StatsRecord mine = v.Stats, base = v.StatsBase;
         MergeStats(v, disk);
-        v.Stats.TodayHighName = EmptyEntryName;
-        v.Stats.TodayHighDate = today;
-        v.Stats.TodayHighScore = 0;
+        OpenStatsDay(v.Stats, today);
         paid.RecordNo = static_cast<int16_t>(hit);
         paid.TotalScore += 5000;
         uint8_t statsBytes[StatsRecordSize], record[PlayerRecordSize];
@@ -1606,9 +1368,7 @@ void PayDailyWinner(StoreVisit& v) {
             });
             if (hit >= 0) {
                 PayWinnerLocked(v, paid);
-                v.Stats.TodayHighName = EmptyEntryName;
-                v.Stats.TodayHighDate = today;
-                v.Stats.TodayHighScore = 0;
+                OpenStatsDay(v.Stats, today);
                 PutStats(v);
             }
         }
@@ -1634,5 +1394,4 @@ void InstallStoreHooks(const StoreHooks& hooks) {
 
 void ResetStoreState() {
     TheStore.Noted.clear();
-    StoreState = {};
 }

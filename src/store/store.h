@@ -60,17 +60,6 @@ struct StoreVisit {
     std::string StakeFile;
 };
 
-// The visit's store part while the layers above still reach it by name.
-extern StoreVisit StoreState;
-extern PlayerRecord& Player;
-extern int32_t& PlayerCount;
-extern StatsRecord& Stats;
-extern HighScoreTable& HighScores;
-extern HallOfFameRecord& HallOfFame;
-extern bool& RolloverFlag;
-extern bool& MayPlay;
-extern bool& SysopAccess;
-
 // Who the visit log's lines name: the node and the caller.
 struct LogCaller {
     int Node = 0;

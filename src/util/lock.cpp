@@ -24,45 +24,46 @@ constexpr uint64_t kReportAfterMs = 30000;
 // Longest pause between two attempts.
 constexpr uint32_t kLongestStepMs = 8;
 
-LongWaitHook TheLongWaitHook = nullptr;
-
-// The lock file's handle holds an open descriptor while the lock is held,
-// so it is not a member of UtilState: ResetUtilState lets it go.
-platform::RecordLockFile TheLock(LockFileName);
-
-// The utilities' program-wide state.
-struct UtilGlobals {
-    int Depth = 0; // nested NodeLock scopes of this node
-    uint64_t TakenAt = 0; // platform::MonotonicMicros() when the lock was taken
-    std::string PendingTrace; // lines traced while the lock is held
+// What the utilities keep for the whole run, in one object: the lock
+// file's handle (it holds an open descriptor while the lock is held), the
+// installed long-wait hook, and this node's lock scopes. ResetUtilState
+// lets the lock go and forgets the scopes; the hook is wiring and stays.
+struct UtilProcess {
+    platform::RecordLockFile Lock{LockFileName};
+    LongWaitHook LongWait = nullptr;
+    struct Scopes {
+        int Depth = 0;            // nested NodeLock scopes of this node
+        uint64_t TakenAt = 0;     // platform::MonotonicMicros() when the lock was taken
+        std::string PendingTrace; // lines traced while the lock is held
+    } Held;
 };
-UtilGlobals UtilState;
+UtilProcess TheUtil;
 
 void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
-        RunTimeError(TheLock.Error(), "create", LockFileName);
+        RunTimeError(TheUtil.Lock.Error(), "create", LockFileName);
 }
 } // namespace
 
 void TraceLine(std::string_view line) {
     if (!platform::TraceOn()) return;
-    UtilState.PendingTrace.append(line);
-    UtilState.PendingTrace += '\n';
+    TheUtil.Held.PendingTrace.append(line);
+    TheUtil.Held.PendingTrace += '\n';
     // Written once the lock is let go, so tracing does not hold it longer.
-    if (TheLock.Held()) return;
-    platform::AppendTrace(UtilState.PendingTrace);
-    UtilState.PendingTrace.clear();
+    if (TheUtil.Lock.Held()) return;
+    platform::AppendTrace(TheUtil.Held.PendingTrace);
+    TheUtil.Held.PendingTrace.clear();
 }
 
 bool TakeLock() {
-    auto r = TheLock.TryLock(kLockText, sizeof kLockText - 1);
+    auto r = TheUtil.Lock.TryLock(kLockText, sizeof kLockText - 1);
     TakeOrFail(r);
     return r == platform::RecordLockFile::Result::Taken;
 }
 
 void ReleaseLock() {
-    TheLock.Unlock();
-    UtilState.Depth = 0;
+    TheUtil.Lock.Unlock();
+    TheUtil.Held.Depth = 0;
 }
 
 void FinishLeftovers(void (*returnStakes)()) {
@@ -75,7 +76,7 @@ void FinishLeftovers(void (*returnStakes)()) {
 }
 
 void InstallLongWaitHook(LongWaitHook hook) {
-    TheLongWaitHook = hook;
+    TheUtil.LongWait = hook;
 }
 
 void LockForWrite(std::string_view noticeName) {
@@ -93,8 +94,8 @@ void LockForWrite(std::string_view noticeName) {
         }
         if (waited >= kReportAfterMs && !reported) {
             reported = true;
-            if (TheLongWaitHook != nullptr)
-                TheLongWaitHook("waiting " + std::to_string(waited / 1000) +
+            if (TheUtil.LongWait != nullptr)
+                TheUtil.LongWait("waiting " + std::to_string(waited / 1000) +
                                 " s for the node lock " + LockFileName +
                                 (noticeName.empty() ? std::string()
                                                     : " to write " + std::string(noticeName)) +
@@ -104,29 +105,29 @@ void LockForWrite(std::string_view noticeName) {
         // watching the caller and the sysop's keys meanwhile.
         DoorBusyWait(step);
     }
-    UtilState.TakenAt = platform::MonotonicMicros();
-    TraceLine("lockwait " + std::to_string(UtilState.TakenAt - started));
+    TheUtil.Held.TakenAt = platform::MonotonicMicros();
+    TraceLine("lockwait " + std::to_string(TheUtil.Held.TakenAt - started));
     // A change that a node which died left half done is finished first.
     FinishJournal();
 }
 
 bool HoldingNodeLock() {
-    return UtilState.Depth > 0 && TheLock.Held();
+    return TheUtil.Held.Depth > 0 && TheUtil.Lock.Held();
 }
 
 NodeLock::NodeLock(std::string_view noticeName) {
-    if (UtilState.Depth == 0 || !TheLock.Held()) {
-        UtilState.Depth = 0;
+    if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
+        TheUtil.Held.Depth = 0;
         LockForWrite(noticeName);
     }
-    ++UtilState.Depth;
+    ++TheUtil.Held.Depth;
 }
 
 NodeLock::~NodeLock() {
-    if (UtilState.Depth > 0 && --UtilState.Depth == 0) {
-        TheLock.Unlock();
+    if (TheUtil.Held.Depth > 0 && --TheUtil.Held.Depth == 0) {
+        TheUtil.Lock.Unlock();
         try {
-            uint64_t held = platform::MonotonicMicros() - UtilState.TakenAt;
+            uint64_t held = platform::MonotonicMicros() - TheUtil.Held.TakenAt;
             TraceLine("lockheld " + std::to_string(held));
         } catch (...) {
             // Only the test trace is lost.
@@ -135,6 +136,6 @@ NodeLock::~NodeLock() {
 }
 
 void ResetUtilState() {
-    TheLock.Unlock();
-    UtilState = {};
+    TheUtil.Lock.Unlock();
+    TheUtil.Held = {};
 }

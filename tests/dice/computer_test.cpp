@@ -51,7 +51,7 @@ TEST_F(ComputerTest, ExchangesTheDieThatBringsTheTotalNearestTo21LowestFirst) {
         Game.RolledDie = c.rolled;
         uint64_t waited = clock.DelayedMs;
 
-        ComputerExchange();
+        ComputerExchange(Game, StoreState);
 
         std::string label =
             "rolled " + std::to_string(c.rolled) + " onto " + std::to_string(c.dice[0]) + "...";

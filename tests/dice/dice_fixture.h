@@ -122,7 +122,7 @@ class DiceTest : public fake::DoorTest {
 
     // Runs the games; true when they returned normally.
     bool Play() {
-        int code = RunUntilEnd([] { PlayGames(); });
+        int code = RunUntilEnd([] { PlayGames(Game, StoreState); });
         EXPECT_TRUE(Script.empty()) << Script.size() << " scripted numbers left";
         return code == -1;
     }

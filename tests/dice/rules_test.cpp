@@ -135,7 +135,7 @@ TEST_F(DiceTest, BetIsAskedForUntilItLiesWithinTheBalance) {
         line.output.clear();
         clock.DelayedMs = 0;
         keys.Type(c.typed);
-        EnterBet();
+        EnterBet(Game, StoreState);
         const std::string sent = Sent();
         bool refused = *c.refusal != 0;
         EXPECT_EQ(Game.CurrentBet, c.bet) << c.typed;
@@ -411,7 +411,7 @@ TEST_F(DiceTest, MayContinueNeedsTimePointsAndTurns) {
         Player.TurnsUsedToday = static_cast<int16_t>(c.turnsUsed);
         line.output.clear();
         keys.Type("x"); // for a notice's pause
-        CheckMayContinue();
+        CheckMayContinue(StoreState);
         EXPECT_EQ(MayPlay, *c.notice == 0) << c.minutes << " " << c.total << " " << c.turnsUsed;
         const std::string sent = Sent();
         for (const char* notice :

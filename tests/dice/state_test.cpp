@@ -1,7 +1,6 @@
-// The dice subsystem's state resets as a whole, and the names the code
-// uses stay bound to it.
+// The dice's program-wide object (the random generator) resets as a
+// whole; the game itself belongs to the visit.
 #include <algorithm>
-#include <array>
 
 #include <gtest/gtest.h>
 
@@ -9,22 +8,12 @@
 
 namespace {
 
-TEST(DiceState, ResetClearsTheGameAndTheTestSequence) {
-    Game.PlayerDice.Dice = {6, 6, 6, 1, 1, 1};
-    Game.RolledDie = 4;
-    Game.CurrentBet = 50;
-    Game.PlayerWon = true;
+TEST(DiceState, ResetClearsTheTestSequenceAndTheEngine) {
     SetRandomSource([](int) { return 3; });
-    EXPECT_EQ(&Game, &DiceState.Game);
     EXPECT_EQ(RandomBelow(6), 3);
 
     ResetGameState();
-    EXPECT_EQ(&Game, &DiceState.Game);
-    EXPECT_EQ(Game.PlayerDice.Dice, (std::array<uint8_t, 6>{}));
-    EXPECT_EQ(Game.RolledDie, 0);
-    EXPECT_EQ(double(Game.CurrentBet), 0);
-    EXPECT_FALSE(Game.PlayerWon);
-    EXPECT_FALSE(DiceState.Source);
+    EXPECT_FALSE(TheDice.Source);
     // The engine from its default state: the same draws after each reset.
     int first[8], again[8];
     for (int& d : first)

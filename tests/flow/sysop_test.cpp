@@ -48,7 +48,7 @@ TEST_F(SysopMenuTest, NumberEntry) {
         Stats.SysopSecLevel = 32000;
         Stats.TurnsPerDay = 50;
         keys.Type(c.keys);
-        SysopMenu();
+        SysopMenu(StoreState);
         EXPECT_EQ(keys.Pending(), 0u) << c.keys;
         EXPECT_EQ(Stats.SysopSecLevel, c.level) << c.keys;
         EXPECT_EQ(Stats.TurnsPerDay, c.turns) << c.keys;
@@ -61,7 +61,7 @@ TEST_F(SysopMenuTest, NumberEntry) {
 TEST_F(SysopMenuTest, NumberPromptsOnRow20) {
     line.output.clear();
     keys.Type("S7\rT3\rQ");
-    SysopMenu();
+    SysopMenu(StoreState);
     const std::string blue = "\x1b[0;1;34;40m", cyan = "\x1b[0;36;40m", white = "\x1b[0;1;37;40m",
                       lightCyan = "\x1b[0;1;36;40m", lineEnd = "\x1b[0;37;40m\r\n";
     EXPECT_NE(line.output.find("SecLevel" + lineEnd), std::string::npos);
@@ -83,7 +83,7 @@ TEST_F(SysopMenuTest, BellsWordNamesTheNewStateAndEveryKeyWritesTheStats) {
     ASSERT_TRUE(Stats.BellsOn);
     line.output.clear();
     keys.Type("B?Q");
-    SysopMenu();
+    SysopMenu(StoreState);
     EXPECT_NE(line.output.find("Bells Off"), std::string::npos);
     EXPECT_NE(line.output.find("Menu\x1b[0;37;40m\r\n"), std::string::npos);
     EXPECT_FALSE(Stats.BellsOn);
@@ -91,7 +91,7 @@ TEST_F(SysopMenuTest, BellsWordNamesTheNewStateAndEveryKeyWritesTheStats) {
 
     line.output.clear();
     keys.Type("bq");
-    SysopMenu();
+    SysopMenu(StoreState);
     EXPECT_NE(line.output.find("Bells On"), std::string::npos);
     EXPECT_TRUE(Stored().BellsOn);
 
@@ -99,7 +99,7 @@ TEST_F(SysopMenuTest, BellsWordNamesTheNewStateAndEveryKeyWritesTheStats) {
     // memory reaches the file.
     Stats.Jackpot = 4321;
     keys.Type("Q");
-    SysopMenu();
+    SysopMenu(StoreState);
     EXPECT_EQ(double(Stored().Jackpot), 4321.0);
 }
 
@@ -114,7 +114,7 @@ struct InfoCase {
 TEST_F(DoorInfoTest, ThreeLinesOnTheLocalScreenOnly) {
     const InfoCase cases[] = {{true, 0, "0"}, {false, 19200, "1"}};
     for (const auto& c : cases) {
-        ResetProgramState();
+        fake::FreshVisit();
         if (c.local)
             StartLocal("Local");
         else
@@ -123,7 +123,7 @@ TEST_F(DoorInfoTest, ThreeLinesOnTheLocalScreenOnly) {
         PlayerCount = 3;
         platform::TheScreen().GotoXY(1, 1);
         line.output.clear();
-        ShowDoorInfo();
+        ShowDoorInfo(PlayerCount);
         EXPECT_EQ(Text(1, 1, 29), std::string("Comport                   : ") + c.port);
         EXPECT_EQ(Text(1, 2, 28 + static_cast<int>(std::to_string(c.locked).size())),
                   "Locked Port Rate          : " + std::to_string(c.locked));

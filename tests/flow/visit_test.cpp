@@ -37,7 +37,7 @@ class VisitTest : public fake::DoorTest {
     // Runs the program and expects it to come back with exit code 0.
     void Visit() {
         int rc = -1;
-        EXPECT_EQ(RunUntilEnd([&] { rc = RunProgram(); }), -1) << "the program ended early";
+        EXPECT_EQ(RunUntilEnd([&] { rc = RunProgram(TestVisit); }), -1) << "the program ended early";
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(keys.Pending(), 0u) << "keys left unread";
     }
@@ -76,6 +76,7 @@ class VisitTest : public fake::DoorTest {
         Player.LastPlayed = TodayDate();
         WritePlayer(StoreState);
         ResetStoreState();
+        StoreState = {}; // a new visit
     }
 };
 
@@ -90,11 +91,11 @@ TEST_F(VisitTest, QuitLeadsThroughTheClosingMenuAndLeavesTheFiles) {
     EXPECT_EQ(fs::file_size("data/Stats.Dat"), 1263u);
     EXPECT_EQ(fs::file_size("data/HighScor.Dat"), 470u);
     EXPECT_EQ(fs::file_size("data/HallFame.Dat"), 548u);
-    EXPECT_EQ(ReadFile("PST_TOP.ANS"), TopBulletinText());
+    EXPECT_EQ(ReadFile("PST_TOP.ANS"), TopBulletinText(HighScores));
     EXPECT_FALSE(locktest::NodeLockHeld());
 
     // The same caller in other letters finds the same record.
-    ResetProgramState();
+    fake::FreshVisit();
     StartRemote("ANN EXAMPLE");
     keys.Type(" QQ");
     Visit();
@@ -114,7 +115,7 @@ TEST_F(VisitTest, SysopEntryFromTheSysopLevelOnAndKeysOutsideTheSetIgnored) {
         {31999, " xz5\x1bSQQ", false},
     };
     for (const auto& c : cases) {
-        ResetProgramState();
+        fake::FreshVisit();
         line.output.clear();
         StartRemote("Level Caller");
         Session.SecurityLevel = c.level;
@@ -205,7 +206,7 @@ TEST_F(VisitTest, TheMinutesLeftCarryOverToTheNextVisitOfTheDay) {
     Visit();
     EXPECT_EQ(Player.MinutesLeftToday, 17);
 
-    ResetProgramState();
+    fake::FreshVisit();
     StartLocal("Timed Caller");
     keys.Type(" QQ");
     Session.MinutesLeft = 60; // what the BBS grants
@@ -277,6 +278,7 @@ TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) 
     Stats.Jackpot = nearTop;
     WriteStats(StoreState);
     ResetStoreState();
+    StoreState = {}; // a new visit
     StartRemote("Rich Caller");
     // The first mover's draw, then the dealt hands: 12 for the computer,
     // 21 for the caller; then hands that end nothing at once.
@@ -287,11 +289,12 @@ TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) 
     std::size_t next = 0;
     SetRandomSource([&](int) { return next < script.size() ? script[next++] - 1 : next++ % 4; });
     keys.Type(" P ");
-    int code = RunUntilEnd([] { RunProgram(); });
+    int code = RunUntilEnd([] { RunProgram(TestVisit); });
     EXPECT_EQ(code, 0) << "no run-time error";
     for (int row = 1; row <= 25; ++row)
         EXPECT_EQ(Row(row).find("Runtime error"), std::string::npos) << Row(row);
     ResetStoreState();
+    StoreState = {}; // a new visit
     LoadStats(StoreState);
     EXPECT_EQ(double(Stats.Jackpot), 10000);
     Session.UserName = "Rich Caller";

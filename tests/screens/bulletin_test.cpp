@@ -55,7 +55,7 @@ class BulletinTest : public ScreensTest {
 
 TEST_F(BulletinTest, FrameAndPlacesMatchTheReferenceBytes) {
     SetTable();
-    WriteTopBulletin();
+    WriteTopBulletin(HighScores);
     std::string file = ReadFile(BulletinFileName);
     std::vector<std::string> lines;
     ASSERT_TRUE(Lines(file, lines)) << "every line ends with CR LF, nothing after the last";
@@ -71,7 +71,7 @@ TEST_F(BulletinTest, FrameAndPlacesMatchTheReferenceBytes) {
 // for this table.
 TEST_F(BulletinTest, WholeFileMatchesTheReferenceBytes) {
     SetTable();
-    EXPECT_EQ(TopBulletinText(),
+    EXPECT_EQ(TopBulletinText(HighScores),
               ReadFile(PIPSTACK_SOURCE_DIR "/tests/fixtures/bulletin/whole.ans"));
 }
 
@@ -79,7 +79,7 @@ TEST_F(BulletinTest, WholeFileMatchesTheReferenceBytes) {
 // column 66, 20 rows high.
 TEST_F(BulletinTest, LooksRightOnAnAnsiScreen) {
     SetTable();
-    WriteTopBulletin();
+    WriteTopBulletin(HighScores);
     std::string file = ReadFile(BulletinFileName);
     ResetScreen();
     DoorPrint(file);
@@ -128,16 +128,16 @@ TEST_F(BulletinTest, LooksRightOnAnAnsiScreen) {
 TEST_F(BulletinTest, AnExistingFileIsReplacedWhole) {
     SetTable();
     std::ofstream(BulletinFileName, std::ios::binary) << std::string(20000, 'x');
-    WriteTopBulletin();
+    WriteTopBulletin(HighScores);
     std::string file = ReadFile(BulletinFileName);
-    EXPECT_EQ(file, TopBulletinText());
+    EXPECT_EQ(file, TopBulletinText(HighScores));
     EXPECT_EQ(file.find('x'), std::string::npos);
 }
 
 TEST_F(BulletinTest, AFailedWriteEndsTheProgramWithTheDosError) {
     SetTable();
     std::filesystem::create_directory(BulletinFileName);
-    int code = RunUntilEnd([] { WriteTopBulletin(); });
+    int code = RunUntilEnd([] { WriteTopBulletin(HighScores); });
     EXPECT_GT(code, 0);
     bool named = false;
     for (int row = 1; row <= 23; ++row)

@@ -27,7 +27,7 @@ TEST_F(ListingsTest, HighScoresColumns) {
     AddCaller("Rich Caller", 1234567);
     AddCaller("Second", 1000);
     keys.Type(" ");
-    ShowHighScores();
+    ShowHighScores(StoreState);
     EXPECT_EQ(keys.Pending(), 0u);
     // Head, title and the body's frame; the bottom edge on row 23 without
     // scrolling the screen.
@@ -64,7 +64,7 @@ TEST_F(ListingsTest, HallOfFameColumns) {
     HallOfFame.ChampNames[5] = "June Champ";
     HallOfFame.ChampScores[5] = 1234567;
     keys.Type(" ");
-    ShowHallOfFame();
+    ShowHallOfFame(HallOfFame);
     EXPECT_TRUE(Span(25, 4, "M o n t h l y   C h a m p s", 0x1F));
     EXPECT_TRUE(Span(23, 9, "Name", 0x0F));
     EXPECT_TRUE(Span(53, 9, "Score", 0x0F));
@@ -90,7 +90,7 @@ TEST_F(ListingsTest, YourInfoOfANewCallerAfterTheDailyCheck) {
     FindOrAddPlayer(fake::CallerVisit());
     DailyPlayerCheck(fake::CallerVisit());
     keys.Type(" ");
-    ShowYourInfo();
+    ShowYourInfo(Player);
     EXPECT_TRUE(Span(31, 4, "Y O U R   I N F O", 0x1F));
     const char* labels[] = {"Name", "Today Score", "Total Score", "Curr. Roll", "Last Played"};
     const char* values[] = {"New Caller", "0", "1,000", "0 of 50", "12/13/26"};
@@ -121,7 +121,7 @@ TEST_F(ListingsTest, TodaysHighIsCentredInTheBox) {
         Stats.TodayHighName = c.name;
         Stats.TodayHighScore = c.score;
         keys.Type(" ");
-        ShowTodaysHigh();
+        ShowTodaysHigh(Stats);
         EXPECT_TRUE(Span(c.column, 5, c.text, 0x10)) << c.text;
         EXPECT_EQ(Text(c.column - 1, 5, 1), " ");
         EXPECT_TRUE(Span(10, 2, "\xdb", 0x19)) << "panel from row 2, column 10";

@@ -106,8 +106,7 @@ TEST_F(PanelTest, MainMenuWithAndWithoutSysopEntry) {
     const char* labels[] = {"Play Pipstack", "HighScores", "Instructions",
                             nullptr,         "Your Info",  "Quit Pipstack"};
     for (const auto& c : cases) {
-        SysopAccess = c.sysop;
-        DrawMainMenu();
+        DrawMainMenu(c.sysop);
         for (int i = 0; i < 6; ++i) {
             if (labels[i] == nullptr) continue;
             EXPECT_TRUE(Span(31, 5 + i, std::string(1, keys[i]), 0x1F)) << i;
@@ -130,7 +129,7 @@ struct MenuCase {
 
 TEST_F(PanelTest, MenusLeaveTheCursorTwoRightOfThePromptMark) {
     const MenuCase cases[] = {
-        {"main", DrawMainMenu, 15}, {"sysop", DrawSysopMenu, 13}, {"closing", DrawClosingMenu, 12}};
+        {"main", [] { DrawMainMenu(false); }, 15}, {"sysop", DrawSysopMenu, 13}, {"closing", DrawClosingMenu, 12}};
     for (const auto& c : cases) {
         c.draw();
         EXPECT_EQ(Text(34, c.promptRow, 1), "\xaf") << c.name;

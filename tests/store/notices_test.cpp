@@ -164,7 +164,7 @@ TEST_F(NoticeTest, ImpossibleValuesLoadAsNewAndAreToldOnceEachWithTheRestKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetProgramState();
+        fake::FreshVisit();
         gSysopNotes.clear();
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
@@ -193,6 +193,7 @@ TEST_F(NoticeTest, ImpossibleValuesLoadAsNewAndAreToldOnceEachWithTheRestKept) {
 
         // The next start finds nothing to tell.
         ResetStoreState();
+        StoreState = {}; // a new visit
         LoadAll();
         EXPECT_EQ(LoggedNotes().size(), c.told ? 1u : 0u);
         EXPECT_FALSE(LockThere());
@@ -230,7 +231,7 @@ TEST_F(NoticeTest, DamagedFilesAreToldWithWhatWasDone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetProgramState();
+        fake::FreshVisit();
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         StartRemote("Ann");
@@ -310,7 +311,7 @@ TEST_F(MonthNoticeTest, AMonthLaterThanTheClockDeletesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetProgramState();
+        fake::FreshVisit();
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         Installation(c.month, c.lastPlayed);

@@ -86,7 +86,7 @@ TEST_F(ScoreFilesTest, DamagedFilesLoadAsNewWithoutTouchingAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetProgramState();
+        fake::FreshVisit();
         StartRemote("Bob");
         std::filesystem::remove(kPlayers);
         AddPlayers({{"Ann", 1500}, {"Bob", 3000}});

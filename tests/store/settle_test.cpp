@@ -152,6 +152,7 @@ TEST_F(SettleTest, EveryChangeOfAStakeStoppedAtAnyPointAccountsEachPointOnce) {
             std::filesystem::remove_all("data");
             std::filesystem::create_directory("data");
             ResetStoreState();
+            StoreState = {}; // a new visit
             ResetUtilState();
             Start("Bob", 1000);
             const double jackpot = JackpotOnDisk();
@@ -227,6 +228,7 @@ TEST_F(SettleTest, AStakeLeftByADeadNodeGoesBackOnlyToItsPlayerOfItsMonth) {
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         ResetStoreState();
+        StoreState = {}; // a new visit
         ResetUtilState();
         Start("Bob", 1000);
         ASSERT_TRUE(TakeStake(StoreState, 300));
@@ -253,6 +255,7 @@ TEST_F(SettleTest, ARolloverStoppedAtAnyPointLeavesOneMonthWhole) {
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         ResetStoreState();
+        StoreState = {}; // a new visit
         clock.SetNow(2027, 1, 2, 9, 0, 0);
         AddPlayers({{"Ann", 2000, "12/31/26"}, {"Bob", 5000, "12/31/26"}});
         WriteFile(kFame, golden::NewHallOfFame("Dec"));
@@ -307,6 +310,7 @@ TEST_F(SettleTest, ACallerMidVisitAtANewMonthGoesOnAsANewPlayerOfIt) {
         std::filesystem::remove_all("data");
         std::filesystem::create_directory("data");
         ResetStoreState();
+        StoreState = {}; // a new visit
         clock.SetNow(2026, 12, 31, 23, 58, 0);
         Start("Bob", 5000);
         ASSERT_EQ(double(Player.TotalScore), 5000);
@@ -321,6 +325,7 @@ TEST_F(SettleTest, ACallerMidVisitAtANewMonthGoesOnAsANewPlayerOfIt) {
         // Another node: the first start of January.
         clock.SetNow(2027, 1, 1, 0, 1, 0);
         ResetStoreState();
+        StoreState = {}; // a new visit
         Session.UserName = "Cat";
         LoadStats(StoreState);
         FindOrAddPlayer(fake::CallerVisit());

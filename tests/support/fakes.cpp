@@ -18,6 +18,8 @@
 #include "util/lock.h"
 #include "values/cp437.h"
 
+Visit TestVisit;
+
 namespace fake {
 
 void FakeClock::SetNow(int year, int month, int day, int hour, int minute, int second) {
@@ -149,8 +151,14 @@ void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& lin
     platform::SetKeyboard(&keys);
     platform::SetView(nullptr);
     platform::SetConsoleEcho(nullptr);
-    ResetProgramState();
+    FreshVisit();
     InstallHooks();
+}
+
+void FreshVisit() {
+    ResetProgramState();
+    TestVisit.Store = {};
+    TestVisit.Game = {};
 }
 
 StoreVisit& CallerVisit() {

@@ -15,7 +15,21 @@
 #include "platform/environment.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
-#include "store/store.h"
+#include "flow/flow.h"
+
+// The visit the tests and fuzzers play, made afresh by
+// InstallFakePlatform, and the names the tests read its parts by.
+extern Visit TestVisit;
+inline StoreVisit& StoreState = TestVisit.Store;
+inline PlayerRecord& Player = TestVisit.Store.Player;
+inline int32_t& PlayerCount = TestVisit.Store.PlayerCount;
+inline StatsRecord& Stats = TestVisit.Store.Stats;
+inline HighScoreTable& HighScores = TestVisit.Store.HighScores;
+inline HallOfFameRecord& HallOfFame = TestVisit.Store.HallOfFame;
+inline bool& RolloverFlag = TestVisit.Store.RolloverFlag;
+inline bool& MayPlay = TestVisit.Store.MayPlay;
+inline bool& SysopAccess = TestVisit.Store.SysopAccess;
+inline GameState& Game = TestVisit.Game;
 
 namespace fake {
 
@@ -105,6 +119,9 @@ void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& lin
 // The visit's store part with the caller as the door's session names
 // them, as the visit fills it before the first load.
 StoreVisit& CallerVisit();
+// The program as it starts again: every layer's program-wide object reset
+// (ResetProgramState) and TestVisit made afresh.
+void FreshVisit();
 // Makes the caller remote on the fake line at the rate given (COM1).
 void ConnectRemote(FakeLine& line, int32_t rate);
 

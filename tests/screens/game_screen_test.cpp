@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cell_map.h"
-#include "dice/game.h"
+#include "dice/cell_map.h"
 #include "door/local.h"
 #include "door/session.h"
 #include "platform/screen.h"
+#include "screens/game_screen.h"
 #include "store/store.h"
 #include "support/fakes.h"
 #include "util/dates.h"
@@ -30,12 +30,15 @@ class GameScreenTest : public fake::DoorTest {
     // Both hands dealt: every face appears on each row.
     void DealEveryFace() {
         for (int p = 1; p <= 6; ++p) {
-            Game.ComputerDice.Dice[p - 1] = static_cast<uint8_t>(p);
-            Game.PlayerDice.Dice[p - 1] = static_cast<uint8_t>(7 - p);
+            view.ComputerDice[p - 1] = static_cast<uint8_t>(p);
+            view.PlayerDice[p - 1] = static_cast<uint8_t>(7 - p);
         }
-        Game.ComputerTotal = 21;
-        Game.PlayerTotal = 21;
+        view.ComputerTotal = 21;
+        view.PlayerTotal = 21;
     }
+    // The game as the screen is given it.
+    GameView view;
+
     void AddEveryFace(CellMap& map) {
         for (int p = 1; p <= 6; ++p) {
             map.Box(p, BoxColumn(p), 2, 0);
@@ -65,7 +68,7 @@ TEST_F(GameScreenTest, FixedScreenCellForCell) {
 TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(DiceRedraw::DiceOnly);
+    DrawAllDice(view, StoreState, DiceRedraw::DiceOnly);
 
     CellMap want;
     want.FixedScreen();
@@ -82,8 +85,8 @@ TEST_F(GameScreenTest, EveryFaceOnBothRowsAndOnTheRolledDie) {
 
 TEST_F(GameScreenTest, UndealtDiceDrawNothing) {
     DrawGameScreen();
-    Game.ComputerDice.Dice = {0, 3, 7, 0, 0, 0};
-    DrawAllDice(DiceRedraw::DiceOnly);
+    view.ComputerDice = {0, 3, 7, 0, 0, 0};
+    DrawAllDice(view, StoreState, DiceRedraw::DiceOnly);
     CellMap want;
     want.FixedScreen();
     want.Box(3, BoxColumn(2), 2, 0);
@@ -97,17 +100,17 @@ TEST_F(GameScreenTest, StatusRowsAlignAndBlankWhatWasThere) {
     Player.TodayScore = 987654321;
     Player.TurnsUsedToday = 1234;
     Player.TurnsAllowedToday = 5678;
-    Game.CurrentBet = 123456789;
+    view.CurrentBet = 123456789;
     Stats.Jackpot = 1234567890;
-    DrawStatusArea();
+    DrawStatusArea(view, StoreState);
 
     Player.TotalScore = 1234567.9;
     Player.TodayScore = 1500;
     Player.TurnsUsedToday = 3;
     Player.TurnsAllowedToday = 50;
-    Game.CurrentBet = 25;
+    view.CurrentBet = 25;
     Stats.Jackpot = 10000;
-    DrawStatusArea();
+    DrawStatusArea(view, StoreState);
 
     CellMap want;
     want.FixedScreen();
@@ -139,7 +142,7 @@ TEST_F(GameScreenTest, TimeBarLabelEndsAtColumn78) {
     for (TimeBarCase c : {TimeBarCase{9, 66}, {10, 65}, {99, 65}, {100, 64}, {120, 64}}) {
         DrawGameScreen();
         Session.MinutesLeft = static_cast<int16_t>(c.minutes);
-        DrawTimeBar();
+        DrawTimeBar(Player);
 
         const std::string when = DateTimeText();
         const std::string minutes = std::to_string(c.minutes);
@@ -158,15 +161,14 @@ TEST_F(GameScreenTest, TimeBarLabelEndsAtColumn78) {
 TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) {
     DrawGameScreen();
     Session.MinutesLeft = 45;
-    DrawTimeBar();
+    DrawTimeBar(Player);
     DealEveryFace();
-    Game.PlayerTotal = 25;
-    Game.ComputerTotal = 7;
-    Game.RolledDie = 4;
+    view.PlayerTotal = 25;
+    view.ComputerTotal = 7;
     DrawDieFace(4, 67, 15);
     Player.TotalScore = 1000;
 
-    DrawAllDice(DiceRedraw::WholeScreen);
+    DrawAllDice(view, StoreState, DiceRedraw::WholeScreen);
 
     CellMap want;
     want.FixedScreen();
@@ -197,7 +199,7 @@ TEST_F(GameScreenTest, FullRedrawBringsBackDiceTotalsAndStatusButNotTheTimeBar) 
 TEST_F(GameScreenTest, BlankingForADealEmptiesEveryBoxAndBothTotals) {
     DrawGameScreen();
     DealEveryFace();
-    DrawAllDice(DiceRedraw::WholeScreen);
+    DrawAllDice(view, StoreState, DiceRedraw::WholeScreen);
     DrawDieFace(6, 67, 15);
 
     BlankAllDice();

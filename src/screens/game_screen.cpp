@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "dice/game.h"
 #include "door/output.h"
 #include "door/prompt.h"
 #include "door/time_keeping.h"
+#include "screens/game_screen.h"
 #include "screens/glyphs.h"
 #include "store/store.h"
 #include "util/dates.h"
@@ -175,21 +175,21 @@ void DrawGameScreen() {
     DoorGotoXY(1, 20);
 }
 
-void DrawAllDice(DiceRedraw what) {
+void DrawAllDice(const GameView& game, const StoreVisit& store, DiceRedraw what) {
     const bool full = what == DiceRedraw::WholeScreen;
     if (full) {
         DrawGameScreen();
-        DrawStatusArea();
+        DrawStatusArea(game, store);
     }
     for (int p = 1; p <= 6; ++p) {
-        int computer = Game.ComputerDice.Dice[p - 1];
-        int player = Game.PlayerDice.Dice[p - 1];
+        int computer = game.ComputerDice[p - 1];
+        int player = game.PlayerDice[p - 1];
         if (computer >= 1 && computer <= 6) DrawDieFace(computer, DieColumn(p), ComputerDiceRow);
         if (player >= 1 && player <= 6) DrawDieFace(player, DieColumn(p), PlayerDiceRow);
     }
     if (full) {
-        ShowPlayerTotal();
-        ShowComputerTotal();
+        ShowPlayerTotal(game.PlayerTotal);
+        ShowComputerTotal(game.ComputerTotal);
         ClearMessageLine();
     }
 }
@@ -208,12 +208,12 @@ void BlankAllDice() {
     DrawDieFace(0, RolledDieColumn, RolledDieRow);
 }
 
-void ShowComputerTotal() {
-    ShowTotal(ComputerTotalColumn, ComputerTotalRow, Game.ComputerTotal);
+void ShowComputerTotal(int total) {
+    ShowTotal(ComputerTotalColumn, ComputerTotalRow, total);
 }
 
-void ShowPlayerTotal() {
-    ShowTotal(PlayerTotalColumn, PlayerTotalRow, Game.PlayerTotal);
+void ShowPlayerTotal(int total) {
+    ShowTotal(PlayerTotalColumn, PlayerTotalRow, total);
 }
 
 void ClearMessageLine() {
@@ -223,33 +223,34 @@ void ClearMessageLine() {
     DoorGotoXY(4, 16);
 }
 
-void DrawStatusArea() {
+void DrawStatusArea(const GameView& game, const StoreVisit& store) {
+    const PlayerRecord& player = store.Player;
     DoorSetColor(11, 0);
     DoorGotoXY(16, 14);
     PrintRepeated(" ", 63);
     DoorGotoXY(16, 14);
-    DoorPrint(PointsText(Player.TotalScore));
-    PutRightAligned(14, "Current Bet ", PointsText(Game.CurrentBet));
+    DoorPrint(PointsText(player.TotalScore));
+    PutRightAligned(14, "Current Bet ", PointsText(game.CurrentBet));
 
     DoorGotoXY(1, 21);
     PrintRepeated(" ", 79);
     DoorGotoXY(2, 21);
     Put(3, 0, "Turn ");
-    Put(11, 0, CountText(Player.TurnsUsedToday));
+    Put(11, 0, CountText(player.TurnsUsedToday));
     Put(3, 0, " of ");
-    Put(11, 0, CountText(Player.TurnsAllowedToday));
+    Put(11, 0, CountText(player.TurnsAllowedToday));
 
-    const std::string today = PointsText(Player.TodayScore);
+    const std::string today = PointsText(player.TodayScore);
     int length = static_cast<int>(std::string_view("Today's Score : ").size() + today.size());
     DoorGotoXY(39 - length / 2, 21);
     Put(3, 0, "Today's Score ");
     Put(15, 0, ": ");
     Put(11, 0, today);
 
-    PutRightAligned(21, "Jackpot ", PointsText(Stats.Jackpot));
+    PutRightAligned(21, "Jackpot ", PointsText(store.Stats.Jackpot));
 }
 
-void DrawTimeBar() {
+void DrawTimeBar(const PlayerRecord& player) {
     const int minutes = TimeLeft();
     DoorGotoXY(2, 23);
     DoorSetColor(12, 4);
@@ -264,7 +265,7 @@ void DrawTimeBar() {
     Put(12, 4, when);
 
     DoorGotoXY(4, 23);
-    Put(15, 4, Player.PlayerName.Str());
+    Put(15, 4, player.PlayerName.Str());
 
     DoorGotoXY(labelColumn + 12, 23);
     Put(15, 4, IntToText(minutes));
