@@ -8,22 +8,20 @@
 namespace platform {
 
 namespace {
-Clock* gClock = nullptr;
-std::optional<uint32_t> gFixedSeed;
 } // namespace
 
 std::optional<uint32_t> FixedSeed() {
-    return gFixedSeed;
+    return PlatformState.Installed.FixedSeed;
 }
 void SetFixedSeed(std::optional<uint32_t> seed) {
-    gFixedSeed = seed;
+    PlatformState.Installed.FixedSeed = seed;
 }
 
 Clock& TheClock() {
-    return *gClock;
+    return *PlatformState.Installed.InstalledClock;
 }
 void SetClock(Clock* clock) {
-    gClock = clock;
+    PlatformState.Installed.InstalledClock = clock;
 }
 
 DateTime ToDateTime(const std::tm& tm, int hundredth) {
@@ -45,7 +43,7 @@ uint64_t MonotonicMicros() {
 }
 
 uint16_t TickCount() {
-    return static_cast<uint16_t>(gClock->Millis() * 182 / 10000);
+    return static_cast<uint16_t>(PlatformState.Installed.InstalledClock->Millis() * 182 / 10000);
 }
 
 bool StopRequested() {

@@ -1,37 +1,33 @@
 #include "platform/console.h"
 
+#include "platform/state.h"
+
 namespace platform {
 
-namespace {
-ConsoleEcho gEcho = nullptr;
-ConsoleEcho gLog = nullptr;
-ConsoleEcho gNote = nullptr;
-} // namespace
-
 void SetConsoleEcho(ConsoleEcho echo) {
-    gEcho = echo;
+    PlatformState.Installed.Echo = echo;
 }
 void EchoConsole(std::string_view cp437) {
-    if (gEcho) gEcho(cp437);
+    if (PlatformState.Installed.Echo) PlatformState.Installed.Echo(cp437);
 }
 
 void SetSysopLog(ConsoleEcho log) {
-    gLog = log;
+    PlatformState.Installed.Log = log;
 }
 void WriteSysopLog(std::string_view cp437) {
-    if (gLog) gLog(cp437);
+    if (PlatformState.Installed.Log) PlatformState.Installed.Log(cp437);
 }
 void ConsoleToSysopLog() {
-    gEcho = gLog;
+    PlatformState.Installed.Echo = PlatformState.Installed.Log;
 }
 
 void SetSysopNote(ConsoleEcho note) {
-    gNote = note;
+    PlatformState.Installed.Note = note;
 }
 void SysopNote(std::string_view cp437) {
     // Console text already goes to the sysop's log: standard output is
     // the caller's.
-    ConsoleEcho to = gEcho != nullptr && gEcho == gLog ? gLog : gNote;
+    ConsoleEcho to = PlatformState.Installed.Echo != nullptr && PlatformState.Installed.Echo == PlatformState.Installed.Log ? PlatformState.Installed.Log : PlatformState.Installed.Note;
     if (to) to(cp437);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/state.h"
+
 namespace platform {
 
 namespace {
@@ -11,7 +13,6 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-TestHooks gTestHooks;
 } // namespace
 
 Environment ReadEnvironment() {
@@ -31,20 +32,20 @@ Environment ReadEnvironment() {
 }
 
 const TestHooks& InstalledTestHooks() {
-    return gTestHooks;
+    return PlatformState.Installed.Hooks;
 }
 
 void InstallTestHooks(TestHooks hooks) {
-    gTestHooks = std::move(hooks);
+    PlatformState.Installed.Hooks = std::move(hooks);
 }
 
 bool TraceOn() {
-    return !gTestHooks.Trace.empty();
+    return !PlatformState.Installed.Hooks.Trace.empty();
 }
 
 void AppendTrace(const std::string& text) {
-    if (gTestHooks.Trace.empty() || text.empty()) return;
-    if (FILE* f = std::fopen(gTestHooks.Trace.c_str(), "a")) {
+    if (PlatformState.Installed.Hooks.Trace.empty() || text.empty()) return;
+    if (FILE* f = std::fopen(PlatformState.Installed.Hooks.Trace.c_str(), "a")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }

@@ -3,12 +3,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace platform {
+#include "platform/state.h"
 
-namespace {
-SystemFileWrites gSystem;
-FileWrites* gWrites = &gSystem;
-} // namespace
+namespace platform {
 
 ssize_t SystemFileWrites::Write(int fd, const void* buf, std::size_t n, int64_t offset) {
     return offset < 0 ? ::write(fd, buf, n) : ::pwrite(fd, buf, n, static_cast<off_t>(offset));
@@ -21,10 +18,11 @@ int SystemFileWrites::Rename(const char* from, const char* to) {
 }
 
 FileWrites& TheFileWrites() {
-    return *gWrites;
+    PlatformInstalled& in = PlatformState.Installed;
+    return in.Writes != nullptr ? *in.Writes : in.SystemWrites;
 }
 void SetFileWrites(FileWrites* writes) {
-    gWrites = writes != nullptr ? writes : &gSystem;
+    PlatformState.Installed.Writes = writes;
 }
 
 } // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/linux_clock.h"
 #include "platform/screen.h"
 #include "platform/shared_files.h"
+#include "platform/state.h"
 #include "platform/sysop_terminal.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_view.h"
@@ -27,20 +28,8 @@
 namespace platform {
 
 namespace {
-SystemClock gClock;
-std::optional<TerminalView> gViewStore;
-std::optional<TerminalKeyboard> gKeyboardStore;
-// What the signal handlers give back; set before they are installed.
-TerminalView* volatile gView = nullptr;
-TerminalKeyboard* volatile gKeyboard = nullptr;
-bool gRestored = false;
-// Shows what is typed at the local logon (the door's console output).
-ConsoleEcho gTypedEcho = nullptr;
+LinuxHost& Host = PlatformState.Linux;
 
-// Console text that came while the terminal showed the local screen (a
-// fatal error's message, for one): written on the normal screen once the
-// terminal is given back, so that it can still be read there.
-std::string gLateConsole;
 constexpr std::size_t kLateConsoleMax = 4096;
 
 void WriteAllFd(int fd, const std::string& s) {
@@ -72,10 +61,10 @@ std::string ConsoleText(std::string_view cp437, Bells bells) {
 }
 
 void EchoToStdout(std::string_view cp437) {
-    if (gView && gView->Shown()) {
-        gLateConsole.append(cp437);
-        if (gLateConsole.size() > kLateConsoleMax)
-            gLateConsole.erase(0, gLateConsole.size() - kLateConsoleMax);
+    if (Host.View && Host.View->Shown()) {
+        Host.LateConsole.append(cp437);
+        if (Host.LateConsole.size() > kLateConsoleMax)
+            Host.LateConsole.erase(0, Host.LateConsole.size() - kLateConsoleMax);
         return;
     }
     WriteAllFd(1, ConsoleText(cp437, Bells::Keep));
@@ -94,7 +83,7 @@ void EchoToStderr(std::string_view cp437) {
 // local screen and standard error is that terminal, it waits with the
 // late console text for the terminal to be given back.
 void NoteToStderr(std::string_view cp437) {
-    if (gView && gView->Shown() && SameFile(2, 1)) {
+    if (Host.View && Host.View->Shown() && SameFile(2, 1)) {
         EchoToStdout(cp437);
         return;
     }
@@ -103,51 +92,40 @@ void NoteToStderr(std::string_view cp437) {
 
 // What is typed at the local logon goes where the prompt before it went.
 void EchoTyped(std::string_view cp437) {
-    if (gTypedEcho) gTypedEcho(cp437);
+    if (Host.TypedEcho) Host.TypedEcho(cp437);
 }
 
-// Plain input from standard input when it is not a terminal.
-class StreamKeyboard : public Keyboard {
-  public:
-    bool Present() override { return false; }
-    int Fd() override { return -1; }
-    bool KeyPressed() override { return false; }
-    uint8_t ReadKey() override { return 0; }
-    bool ReadLine(std::string& line, std::size_t max) override {
-        line.clear();
-        char c;
-        for (;;) {
-            pollfd p{0, POLLIN, 0};
-            if (PollUnlessStopped(&p, 1, -1) < 0 && errno == EINTR && !StopRequested()) continue;
-            if (StopRequested()) return false;
-            ssize_t r = ::read(0, &c, 1);
-            if (r < 0 && errno == EINTR) continue; // the stop is looked at first
-            if (r <= 0) return !line.empty();
-            if (c == '\n') break;
-            if (c == '\r') continue;
-            if (c == '\b' || c == '\x7f') { // Backspace, or DEL as most terminals send it
-                if (!line.empty()) line.pop_back();
-                continue;
-            }
-            if (line.size() < max) line += c;
+// A line from standard input when it is not a terminal.
+bool ReadStreamLine(std::string& line, std::size_t max) {
+    line.clear();
+    char c;
+    for (;;) {
+        pollfd p{0, POLLIN, 0};
+        if (PollUnlessStopped(&p, 1, -1) < 0 && errno == EINTR && !StopRequested()) continue;
+        if (StopRequested()) return false;
+        ssize_t r = ::read(0, &c, 1);
+        if (r < 0 && errno == EINTR) continue; // the stop is looked at first
+        if (r <= 0) return !line.empty();
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (c == '\b' || c == '\x7f') { // Backspace, or DEL as most terminals send it
+            if (!line.empty()) line.pop_back();
+            continue;
         }
-        EchoTyped(line + "\r\n");
-        return true;
+        if (line.size() < max) line += c;
     }
-};
-StreamKeyboard gStreamKeyboard;
+    EchoTyped(line + "\r\n");
+    return true;
+}
 
 // For end-to-end tests: when PIPSTACK_SCREEN_DUMP names a file, the
 // local screen is written there whenever it changed and the door flushes
 // it (before every wait): 25 lines of 80 code page 437 bytes, the
 // characters, then 25 lines of 80 attributes as two hexadecimal digits
 // each. Written aside and renamed, so a reader never sees half a screen.
-std::string gDumpPath;
-uint64_t gDumpedGeneration = ~uint64_t{0};
-
 void DumpScreen(const LocalScreen& screen) {
-    if (screen.Generation() == gDumpedGeneration) return;
-    gDumpedGeneration = screen.Generation();
+    if (screen.Generation() == Host.DumpedGeneration) return;
+    Host.DumpedGeneration = screen.Generation();
     std::string text;
     for (int row = 1; row <= ScreenRows; ++row) {
         for (int col = 1; col <= ScreenCols; ++col)
@@ -163,17 +141,17 @@ void DumpScreen(const LocalScreen& screen) {
         }
         text += '\n';
     }
-    std::string aside = gDumpPath + ".new";
+    std::string aside = Host.DumpPath + ".new";
     int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return;
     WriteAllFd(fd, text);
     ::close(fd);
-    ::rename(aside.c_str(), gDumpPath.c_str());
+    ::rename(aside.c_str(), Host.DumpPath.c_str());
 }
 
 void RestoreFromSignal() {
-    if (TerminalView* v = gView) v->RestoreFromSignal();
-    if (TerminalKeyboard* k = gKeyboard) k->RestoreFromSignal();
+    if (TerminalView* v = Host.View) v->RestoreFromSignal();
+    if (TerminalKeyboard* k = Host.Keys) k->RestoreFromSignal();
 }
 
 // The first termination signal asks the door to end (its key wait sees
@@ -187,7 +165,7 @@ void OnStopSignal(int sig) {
 }
 
 void OnResize(int) {
-    if (TerminalView* v = gView) v->RequestRedraw();
+    if (TerminalView* v = Host.View) v->RequestRedraw();
 }
 
 // A crash still leaves a usable terminal; the signal then takes its
@@ -234,11 +212,11 @@ void InstallTestSettings(const Environment& env) {
         struct tm tm {};
         const char* end = ::strptime(date, "%Y-%m-%d %H:%M:%S", &tm);
         if (end && *end == '\0') {
-            gClock.StartReplay(scale, static_cast<long long>(::timegm(&tm)));
+            Host.System.StartReplay(scale, static_cast<long long>(::timegm(&tm)));
             return;
         }
     }
-    if (replay) gClock.StartReplay(scale);
+    if (replay) Host.System.StartReplay(scale);
 }
 
 void RestoreAtExit() {
@@ -246,20 +224,24 @@ void RestoreAtExit() {
 }
 } // namespace
 
+bool StreamKeyboard::ReadLine(std::string& line, std::size_t max) {
+    return ReadStreamLine(line, max);
+}
+
 void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
-    gTypedEcho = typedEcho;
+    Host.TypedEcho = typedEcho;
     InstallTestSettings(env);
     InstallTestHooks({env.Trace});
-    SetClock(&gClock);
+    SetClock(&Host.System);
     if (::isatty(1)) {
-        gView = &gViewStore.emplace(1);
-        SetView(gView);
+        Host.View = &Host.ViewStore.emplace(1);
+        SetView(Host.View);
     }
-    SetKeyboard(&gStreamKeyboard);
+    SetKeyboard(&Host.Stream);
     if (::isatty(0)) {
-        TerminalKeyboard& kb = gKeyboardStore.emplace(0, EchoTyped);
+        TerminalKeyboard& kb = Host.KeyboardStore.emplace(0, EchoTyped);
         if (kb.Open()) {
-            gKeyboard = &kb;
+            Host.Keys = &kb;
             SetKeyboard(&kb);
         }
     }
@@ -267,7 +249,7 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     SetSysopLog(EchoToStderr);
     SetSysopNote(NoteToStderr);
     if (!env.ScreenDump.empty()) {
-        gDumpPath = env.ScreenDump;
+        Host.DumpPath = env.ScreenDump;
         SetScreenWatcher(DumpScreen);
     }
 
@@ -275,7 +257,7 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     Handle(SIGHUP, OnStopSignal);
     Handle(SIGINT, OnStopSignal);
     Handle(SIGPIPE, SIG_IGN);
-    if (gView) Handle(SIGWINCH, OnResize);
+    if (Host.View) Handle(SIGWINCH, OnResize);
     // Handlers a sanitizer put in place are left to it.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
         if (HasDefaultAction(sig)) Handle(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
@@ -283,16 +265,16 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
 }
 
 void RestoreLinuxPlatform() {
-    if (gRestored) return;
-    gRestored = true;
+    if (Host.Restored) return;
+    Host.Restored = true;
     // A write the program's end cut short (a lock it never took) leaves
     // no temporary file behind.
     RemovePendingTemporaries();
-    if (!gDumpPath.empty()) DumpScreen(TheScreen()); // the last picture
+    if (!Host.DumpPath.empty()) DumpScreen(TheScreen()); // the last picture
     SysopTerminal::Release();
-    if (!gLateConsole.empty()) {
-        WriteAllFd(1, ConsoleText(gLateConsole, Bells::Drop));
-        gLateConsole.clear();
+    if (!Host.LateConsole.empty()) {
+        WriteAllFd(1, ConsoleText(Host.LateConsole, Bells::Drop));
+        Host.LateConsole.clear();
     }
 }
 

@@ -9,13 +9,11 @@ namespace platform {
 PlatformGlobals PlatformState;
 
 void ResetPlatformState() {
-    PlatformState = {};
+    static_cast<PlatformReset&>(PlatformState) = {};
 }
 
 namespace {
 LocalScreen& gScreen = PlatformState.Screen;
-ScreenView* gView = nullptr;
-ScreenWatcher gWatcher = nullptr;
 
 int Offset(int col, int row) {
     return (row - 1) * ScreenCols * 2 + (col - 1) * 2;
@@ -91,7 +89,7 @@ void LocalScreen::PutChar(uint8_t ch, uint8_t attr) {
     switch (ch) {
     case 7:
         ++bells_;
-        if (gView) gView->Bell();
+        if (PlatformState.Installed.View) PlatformState.Installed.View->Bell();
         return;
     case 8:
         if (cx_ > 1) --cx_;
@@ -145,17 +143,17 @@ void RestoreScreenArea(int left, int top, int right, int bottom, const uint8_t* 
 }
 
 ScreenView* TheView() {
-    return gView;
+    return PlatformState.Installed.View;
 }
 void SetView(ScreenView* view) {
-    gView = view;
+    PlatformState.Installed.View = view;
 }
 void FlushView() {
-    if (gView) gView->Flush(gScreen);
-    if (gWatcher) gWatcher(gScreen);
+    if (PlatformState.Installed.View) PlatformState.Installed.View->Flush(gScreen);
+    if (PlatformState.Installed.Watcher) PlatformState.Installed.Watcher(gScreen);
 }
 void SetScreenWatcher(ScreenWatcher watcher) {
-    gWatcher = watcher;
+    PlatformState.Installed.Watcher = watcher;
 }
 
 } // namespace platform

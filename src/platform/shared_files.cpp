@@ -18,6 +18,7 @@
 #include "platform/eintr.h"
 #include "platform/file_writes.h"
 #include "platform/files.h"
+#include "platform/state.h"
 
 namespace platform {
 
@@ -125,58 +126,40 @@ void RecordLockFile::Unlock() {
 
 namespace {
 
-// The temporary files this process has written and not yet put in place
-// or removed, each with the descriptor whose record lock tells other
-// nodes that its writer lives. Holds open descriptors, so it is not part
-// of PlatformState; what is still here when the program ends is removed.
-class PendingFiles {
-  public:
-    ~PendingFiles() { RemoveAll(); }
-    void Add(const std::string& path, int fd) { files_.push_back({path, fd}); }
-    bool Has(const std::string& path) const {
-        return std::any_of(files_.begin(), files_.end(),
-                           [&](const Entry& e) { return e.Path == path; });
-    }
-    // Closes the file's descriptor, which lets its lock go.
-    void Release(const std::string& path) {
-        auto it = std::find_if(files_.begin(), files_.end(),
-                               [&](const Entry& e) { return e.Path == path; });
-        if (it == files_.end()) return;
-        ::close(it->Fd);
-        files_.erase(it);
-    }
-    // Removes the file, still locked, then lets it go.
-    void Remove(const std::string& path) {
-        ::unlink(path.c_str());
-        Release(path);
-    }
-    // The file has another name now; its descriptor (and lock) stays.
-    void Rename(const std::string& from, const std::string& to) {
-        for (Entry& e : files_)
-            if (e.Path == from) e.Path = to;
-    }
-    // Lets every lock go, leaving the files.
-    void ReleaseAll() {
-        for (const Entry& e : files_)
-            ::close(e.Fd);
-        files_.clear();
-    }
-    void RemoveAll() {
-        for (const Entry& e : files_) {
-            ::unlink(e.Path.c_str());
-            ::close(e.Fd);
-        }
-        files_.clear();
-    }
+} // namespace
 
-  private:
-    struct Entry {
-        std::string Path;
-        int Fd;
-    };
-    std::vector<Entry> files_;
-};
-PendingFiles Pending;
+bool PendingFiles::Has(const std::string& path) const {
+    return std::any_of(files_.begin(), files_.end(), [&](const Entry& e) { return e.Path == path; });
+}
+void PendingFiles::Release(const std::string& path) {
+    auto it = std::find_if(files_.begin(), files_.end(),
+                           [&](const Entry& e) { return e.Path == path; });
+    if (it == files_.end()) return;
+    ::close(it->Fd);
+    files_.erase(it);
+}
+void PendingFiles::Remove(const std::string& path) {
+    ::unlink(path.c_str());
+    Release(path);
+}
+void PendingFiles::Rename(const std::string& from, const std::string& to) {
+    for (Entry& e : files_)
+        if (e.Path == from) e.Path = to;
+}
+void PendingFiles::ReleaseAll() {
+    for (const Entry& e : files_)
+        ::close(e.Fd);
+    files_.clear();
+}
+void PendingFiles::RemoveAll() {
+    for (const Entry& e : files_) {
+        ::unlink(e.Path.c_str());
+        ::close(e.Fd);
+    }
+    files_.clear();
+}
+
+namespace {
 
 // This machine's name as it may stand in a file name.
 std::string HostTag() {
@@ -288,11 +271,11 @@ int WriteTemporary(const std::string& name, const void* buf, std::size_t n, std:
         temp = candidate;
     }
     if (fd < 0) return DosFileExists;
-    Pending.Add(temp, fd);
+    PlatformState.Pending.Add(temp, fd);
     if (exists) (void)::fchmod(fd, old.st_mode & 0777 & ~S_IWOTH);
     int rc = WriteAllAt(fd, 0, buf, n);
     if (rc == 0 && TheFileWrites().Flush(fd) != 0) rc = DosWriteError;
-    if (rc != 0) Pending.Remove(temp);
+    if (rc != 0) PlatformState.Pending.Remove(temp);
     return rc;
 }
 
@@ -306,7 +289,7 @@ int RenameOver(const std::string& temp, const std::string& name) {
     else if (TheFileWrites().Rename(temp.c_str(), target.c_str()) != 0)
         rc = DosErrorFromErrno(errno);
     if (rc != 0) ::unlink(temp.c_str());
-    Pending.Release(temp);
+    PlatformState.Pending.Release(temp);
     return rc;
 }
 
@@ -317,21 +300,21 @@ int ReplaceWhole(const std::string& name, const void* buf, std::size_t n) {
 }
 
 void ForgetTemporary(const std::string& temp) {
-    Pending.Release(temp);
+    PlatformState.Pending.Release(temp);
 }
 
 void RemovePendingTemporaries() {
-    Pending.RemoveAll();
+    PlatformState.Pending.RemoveAll();
 }
 
 void AbandonPendingTemporaries() {
-    Pending.ReleaseAll();
+    PlatformState.Pending.ReleaseAll();
 }
 
 int MoveTemporary(const std::string& temp, const std::string& newTemp) {
     if (IsLink(newTemp)) return DosAccessDenied;
     if (TheFileWrites().Rename(temp.c_str(), newTemp.c_str()) != 0) return DosErrorFromErrno(errno);
-    Pending.Rename(temp, newTemp);
+    PlatformState.Pending.Rename(temp, newTemp);
     return 0;
 }
 
@@ -361,7 +344,7 @@ std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
         long writerPid = 0;
         if (KindOfTemporary(name, writerHost, writerPid) != TempKind::Locked) continue;
         std::string path = host + "/" + name;
-        if (Pending.Has(path) || writerHost != thisHost) continue;
+        if (PlatformState.Pending.Has(path) || writerHost != thisHost) continue;
         if (writerPid != ::getpid() && ProcessRuns(writerPid)) continue;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -385,7 +368,7 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
         TempKind kind = KindOfTemporary(name, writerHost, writerPid);
         if (kind == TempKind::None) continue;
         std::string path = host + "/" + name;
-        if (Pending.Has(path)) continue; // this process's own write
+        if (PlatformState.Pending.Has(path)) continue; // this process's own write
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const bool minuteOld = st.st_mtime + 60 <= ::time(nullptr);
