@@ -4,21 +4,12 @@
 
 #include "door/com.h"
 #include "door/session.h"
+#include "door/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/line_serial.h"
-#include "platform/line_stdio.h"
-#include "platform/line_telnet.h"
 #include "platform/sysop_terminal.h"
 
 namespace {
-// The devices the caller's line may run on. They hold the line's
-// descriptors, so they stay outside the door's resettable state
-// (DoorState): the driver lets go of them (ComClose, ComReset).
-platform::SerialLine gSerial;
-platform::TelnetLine gTelnet;
-platform::StdioLine gStdio;
-
 // The rate a socket or standard-output caller is shown with when the drop
 // file gave none.
 constexpr int32_t kNominalRate = 38400;
@@ -130,19 +121,19 @@ void OpenCallerLine(const LineChoice& c) {
         return;
     case LineKind::Unusable: StartUpFailure(c.Why);
     case LineKind::Serial:
-        if (!gSerial.Open(c.Path))
+        if (!DoorState.Serial.Open(c.Path))
             StartUpFailure("\xfe ERROR: Unable to open serial port COM" +
                            std::to_string(DriverPort()) + " (" + c.Path + ")!");
-        ComAttachDevice(&gSerial);
+        ComAttachDevice(&DoorState.Serial);
         ComOpen(DriverPort());
         return;
     case LineKind::Telnet:
-        if (!gTelnet.Open(c.Fd, c.Negotiate))
+        if (!DoorState.Telnet.Open(c.Fd, c.Negotiate))
             StartUpFailure("\xfe ERROR: Telnet handle " + std::to_string(c.Fd) +
                            " is not an open socket!");
         MakeRemote();
         if (LineIsStandardOutput(c)) platform::ConsoleToSysopLog();
-        ComAttachDevice(&gTelnet);
+        ComAttachDevice(&DoorState.Telnet);
         ComOpen(DriverPort());
         return;
     case LineKind::Stdio:
@@ -151,9 +142,9 @@ void OpenCallerLine(const LineChoice& c) {
         // Standard output is the caller's: the local screen lives in
         // memory only.
         platform::SysopTerminal::GiveToCaller();
-        gStdio.Open(0, 1, c.Negotiate);
+        DoorState.Stdio.Open(0, 1, c.Negotiate);
         MakeRemote();
-        ComAttachDevice(&gStdio);
+        ComAttachDevice(&DoorState.Stdio);
         ComOpen(DriverPort());
         return;
     }

@@ -166,6 +166,6 @@ void DoorPrepareScreen() {
 }
 
 void ResetDoorState() {
-    DoorState = {};
+    static_cast<DoorReset&>(DoorState) = {};
     InstallSysopKeys(SysopCommand);
 }

@@ -16,6 +16,7 @@ Settings DoorStartUp(const std::vector<std::string>& args, const platform::Envir
 // screen, leaves the output window on rows 1 to 23 and draws the status
 // line.
 void DoorPrepareScreen();
-// Puts every piece of the door's program-wide state back to its start
-// value (tests): DoorState = {}, the sysop keys installed again.
+// Puts the door's program-wide state back to its start value (tests): the
+// DoorReset part of DoorState = {} (the caller's line devices stay), the
+// sysop keys installed again.
 void ResetDoorState();

@@ -1,7 +1,8 @@
-// The door layer's program-wide state in one struct, so that a reset is
-// one assignment (ResetDoorState). The names the code uses (Session, Com,
-// ChatActive, StatusHelpShown, MultitaskerKind) are references to its
-// members. Only the door's own files include this header.
+// The door layer's program-wide state in one object, DoorState. What a
+// reset puts back is DoorReset, so that a reset is one assignment
+// (ResetDoorState). The names the code uses (Session, Com, ChatActive,
+// StatusHelpShown, MultitaskerKind) are references to its members. Only
+// the door's own files include this header.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +10,9 @@
 
 #include "door/com.h"
 #include "door/session.h"
+#include "platform/line_serial.h"
+#include "platform/line_stdio.h"
+#include "platform/line_telnet.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -40,7 +44,7 @@ struct LocalOutputState {
     uint16_t Shape = 0;
 };
 
-struct DoorGlobals {
+struct DoorReset {
     DoorSession Session;
     ComDriverState Com;
     ComLineState Line;
@@ -74,6 +78,16 @@ struct DoorGlobals {
     // The whole local screen as it was when the shell was asked for (kept
     // apart from chat's copy so the shell can be run from within a chat).
     std::array<uint8_t, platform::ScreenBytes> ShellScreen{};
+};
+
+// Not put back by a reset: the devices the caller's line may run on
+// (line_open.cpp). There is one caller's line per process, and they hold
+// its descriptors: a reset must neither close nor drop them while the
+// driver uses one; the driver lets go of them (ComClose, ComReset).
+struct DoorGlobals : DoorReset {
+    platform::SerialLine Serial;
+    platform::TelnetLine Telnet;
+    platform::StdioLine Stdio;
 };
 
 extern DoorGlobals DoorState;
