@@ -5,14 +5,13 @@
 #include "door/session.h"
 #include "platform/files.h"
 #include "platform/shared_files.h"
+#include "util/state.h"
 
 const char* const JournalName = "data\\Journal.$$$";
 
 namespace {
 
 constexpr char kMagic[8] = {'P', 'S', 'T', 'J', 'N', 'L', '1', '\n'};
-
-JournalFaultHook TheFaultHook = nullptr;
 
 void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -61,7 +60,7 @@ void Fatal(int rc, const std::string& name) {
 } // namespace
 
 void SetJournalFaultHook(JournalFaultHook hook) {
-    TheFaultHook = hook;
+    TheUtil.FaultHook = hook;
 }
 
 Journal::~Journal() {
@@ -70,9 +69,9 @@ Journal::~Journal() {
 
 void Journal::Point() {
     ++point_;
-    if (TheFaultHook != nullptr) {
+    if (TheUtil.FaultHook != nullptr) {
         try {
-            TheFaultHook(tag_, point_);
+            TheUtil.FaultHook(tag_, point_);
         } catch (...) {
             crashed_ = true;
             throw;

@@ -12,8 +12,11 @@
 #include "platform/shared_files.h"
 #include "util/helpers.h"
 #include "util/journal.h"
+#include "util/state.h"
 
 const char* const LockFileName = "data/busy.$$$";
+
+UtilProcess TheUtil;
 
 namespace {
 constexpr char kLockText[] = "BUSY BUSY BUSY\r\n";
@@ -23,21 +26,6 @@ constexpr uint64_t kNoticeAfterMs = 100;
 constexpr uint64_t kReportAfterMs = 30000;
 // Longest pause between two attempts.
 constexpr uint32_t kLongestStepMs = 8;
-
-// What the utilities keep for the whole run, in one object: the lock
-// file's handle (it holds an open descriptor while the lock is held), the
-// installed long-wait hook, and this node's lock scopes. ResetUtilState
-// lets the lock go and forgets the scopes; the hook is wiring and stays.
-struct UtilProcess {
-    platform::RecordLockFile Lock{LockFileName};
-    LongWaitHook LongWait = nullptr;
-    struct Scopes {
-        int Depth = 0;            // nested NodeLock scopes of this node
-        uint64_t TakenAt = 0;     // platform::MonotonicMicros() when the lock was taken
-        std::string PendingTrace; // lines traced while the lock is held
-    } Held;
-};
-UtilProcess TheUtil;
 
 void TakeOrFail(platform::RecordLockFile::Result r) {
     if (r == platform::RecordLockFile::Result::Failed)
