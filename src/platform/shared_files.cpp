@@ -124,10 +124,7 @@ void RecordLockFile::Unlock() {
 
 // ---- Temporary files ----
 
-namespace {
-
-} // namespace
-
+// PendingFiles (state.h): the temporaries this process is writing.
 bool PendingFiles::Has(const std::string& path) const {
     return std::any_of(files_.begin(), files_.end(), [&](const Entry& e) { return e.Path == path; });
 }
