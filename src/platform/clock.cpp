@@ -7,9 +7,6 @@
 
 namespace platform {
 
-namespace {
-} // namespace
-
 std::optional<uint32_t> FixedSeed() {
     return PlatformState.Installed.FixedSeed;
 }

@@ -4,30 +4,34 @@
 
 namespace platform {
 
+namespace {
+PlatformInstalled& In = PlatformState.Installed;
+} // namespace
+
 void SetConsoleEcho(ConsoleEcho echo) {
-    PlatformState.Installed.Echo = echo;
+    In.Echo = echo;
 }
 void EchoConsole(std::string_view cp437) {
-    if (PlatformState.Installed.Echo) PlatformState.Installed.Echo(cp437);
+    if (In.Echo) In.Echo(cp437);
 }
 
 void SetSysopLog(ConsoleEcho log) {
-    PlatformState.Installed.Log = log;
+    In.Log = log;
 }
 void WriteSysopLog(std::string_view cp437) {
-    if (PlatformState.Installed.Log) PlatformState.Installed.Log(cp437);
+    if (In.Log) In.Log(cp437);
 }
 void ConsoleToSysopLog() {
-    PlatformState.Installed.Echo = PlatformState.Installed.Log;
+    In.Echo = In.Log;
 }
 
 void SetSysopNote(ConsoleEcho note) {
-    PlatformState.Installed.Note = note;
+    In.Note = note;
 }
 void SysopNote(std::string_view cp437) {
     // Console text already goes to the sysop's log: standard output is
     // the caller's.
-    ConsoleEcho to = PlatformState.Installed.Echo != nullptr && PlatformState.Installed.Echo == PlatformState.Installed.Log ? PlatformState.Installed.Log : PlatformState.Installed.Note;
+    ConsoleEcho to = In.Echo != nullptr && In.Echo == In.Log ? In.Log : In.Note;
     if (to) to(cp437);
 }
 

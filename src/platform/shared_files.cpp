@@ -126,11 +126,12 @@ void RecordLockFile::Unlock() {
 
 // PendingFiles (state.h): the temporaries this process is writing.
 bool PendingFiles::Has(const std::string& path) const {
-    return std::any_of(files_.begin(), files_.end(), [&](const Entry& e) { return e.Path == path; });
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const Entry& e) { return e.Path == path; });
 }
 void PendingFiles::Release(const std::string& path) {
-    auto it = std::find_if(files_.begin(), files_.end(),
-                           [&](const Entry& e) { return e.Path == path; });
+    auto it =
+        std::find_if(files_.begin(), files_.end(), [&](const Entry& e) { return e.Path == path; });
     if (it == files_.end()) return;
     ::close(it->Fd);
     files_.erase(it);
