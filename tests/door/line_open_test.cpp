@@ -9,6 +9,8 @@
 #include "door/com.h"
 #include "door/line_open.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/state.h"
 #include "flow/flow.h"
 #include "support/fakes.h"
 
@@ -197,6 +199,27 @@ TEST_F(OpenCallerLineTest, SocketCallerBecomesRemoteOnTheTelnetLine) {
     char buf[4];
     EXPECT_EQ(::read(sv[1], buf, sizeof buf), 2);
     ComClose();
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
+// The line devices hold the caller's descriptors: a reset of the door's
+// state leaves the device open, and the caller still reachable through it.
+TEST_F(OpenCallerLineTest, AResetKeepsTheOpenLineDevice) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Session.ComPort = 0;
+    LineChoice line = ChooseCallerLine(Session, "fd:" + std::to_string(sv[0]));
+    EXPECT_EQ(RunUntilEnd([&line] { OpenCallerLine(line); }), -1);
+    ASSERT_TRUE(DoorState.Telnet.IsOpen());
+    ResetDoorState();
+    EXPECT_FALSE(Com.PortOpen);
+    ASSERT_TRUE(DoorState.Telnet.IsOpen());
+    const uint8_t bye[] = {'B', 'Y', 'E'};
+    EXPECT_EQ(DoorState.Telnet.Write(bye, sizeof bye), 3);
+    char buf[8];
+    EXPECT_EQ(::read(sv[1], buf, sizeof buf), 3);
+    DoorState.Telnet.Close();
     ::close(sv[0]);
     ::close(sv[1]);
 }
