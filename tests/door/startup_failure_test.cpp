@@ -41,24 +41,6 @@ TEST_F(StartUpFailureTest, FailureMessagesEndWithExitCodeZero) {
     }
 }
 
-std::string DoorSys(const std::string& port, const std::string& rate) {
-    std::string text = port + "\r\n" + rate + "\r\n";
-    for (int line = 3; line <= 20; ++line) {
-        if (line == 10)
-            text += "Jane Caller";
-        else if (line == 15)
-            text += "10";
-        else if (line == 19)
-            text += "30";
-        else if (line == 20)
-            text += "GR";
-        else
-            text += "1";
-        text += "\r\n";
-    }
-    return text;
-}
-
 // A number of the configuration or drop file that does not fit the 32-bit
 // value it is read into is a failed read of that file, not a wrapped value.
 TEST_F(StartUpFailureTest, NumbersBeyond32BitsAreFailedReads) {
@@ -82,7 +64,7 @@ TEST_F(StartUpFailureTest, NumbersBeyond32BitsAreFailedReads) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Rate + " " + c.DoorRate + " " + c.Security);
         WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n" + c.Rate + "\r\n");
-        std::string drop = DoorSys(c.Port, c.DoorRate);
+        std::string drop = fake::DoorSysText(c.Port, c.DoorRate);
         drop.replace(drop.find("\r\n10\r\n"), 6, "\r\n" + c.Security + "\r\n");
         WriteFile("DOOR.SYS", drop);
         EXPECT_EQ(RunDoorInProcess({"door.cfg"}), 0);

@@ -42,29 +42,11 @@ TEST_F(StartUpProcessTest, LocalLogonNameTakesBackspaceAndDel) {
         << r.Output;
 }
 
-std::string DoorSys(const std::string& port, const std::string& rate) {
-    std::string text = port + "\r\n" + rate + "\r\n";
-    for (int line = 3; line <= 20; ++line) {
-        if (line == 10)
-            text += "Jane Caller";
-        else if (line == 15)
-            text += "10";
-        else if (line == 19)
-            text += "30";
-        else if (line == 20)
-            text += "GR";
-        else
-            text += "1";
-        text += "\r\n";
-    }
-    return text;
-}
-
 // The largest number that fits the 32-bit value it is read into is taken
 // as it is (the numbers beyond it: StartUpFailureTest).
 TEST_F(StartUpProcessTest, TheLargestRateThatFitsIsLocked) {
     WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n2147483647\r\n");
-    WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));
+    WriteFile("DOOR.SYS", fake::DoorSysText("COM0:", "0"));
     auto r = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Output, kMark + " Serial port locked at: 2147483647\n");
@@ -72,13 +54,13 @@ TEST_F(StartUpProcessTest, TheLargestRateThatFitsIsLocked) {
 
 TEST_F(StartUpProcessTest, LockedRateIsAnnouncedToTheSysopOnly) {
     WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n19200\r\n");
-    WriteFile("DOOR.SYS", DoorSys("COM0:", "0"));
+    WriteFile("DOOR.SYS", fake::DoorSysText("COM0:", "0"));
     auto local = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
     EXPECT_EQ(local.ExitCode, 0);
     EXPECT_EQ(local.Output, kMark + " Serial port locked at: 19200\n");
 
     // On standard input and output the console is the caller's screen.
-    WriteFile("DOOR.SYS", DoorSys("COM1:", "38400"));
+    WriteFile("DOOR.SYS", fake::DoorSysText("COM1:", "38400"));
     setenv("PIPSTACK_LINE", "stdio", 1);
     auto stdio = fake::RunPipstack({"door.cfg"}, dir, "", 800, 10000, true);
     unsetenv("PIPSTACK_LINE");
@@ -128,7 +110,7 @@ TEST_F(StartUpProcessTest, OnStandardOutputSysopMessagesGoToStandardError) {
 // its DOS error number as the exit code.
 TEST_F(StartUpProcessTest, OnStandardOutputARuntimeErrorGoesToStandardError) {
     WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n0\r\n");
-    WriteFile("DOOR.SYS", DoorSys("COM1:", "38400"));
+    WriteFile("DOOR.SYS", fake::DoorSysText("COM1:", "38400"));
     WriteFile("data", "a file where the data directory belongs");
     setenv("PIPSTACK_LINE", "stdio", 1);
     auto r = fake::RunPipstack({"door.cfg"}, dir, "", 0, 10000, true, true);

@@ -23,14 +23,7 @@ class DataDirectoryProcessTest : public fake::DoorTest {
         // A local caller from DOOR.SYS (COM0): the door loads the data
         // files and waits at the title screen until the BBS stops it.
         std::ofstream(dir + "/door.cfg", std::ios::binary) << "GAP\r\n.\r\n\r\n\r\n0\r\n";
-        std::string drop = "COM0:\r\n0\r\n";
-        for (int line = 3; line <= 20; ++line)
-            drop += std::string(line == 10   ? "Jane Caller"
-                                : line == 20 ? "GR"
-                                : line == 19 ? "30"
-                                             : "1") +
-                    "\r\n";
-        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << drop;
+        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << fake::DoorSysText("COM0:", "0", "1");
     }
     fake::ProcessResult Visit() {
         return fake::RunPipstack({"door.cfg"}, dir, "", 2000, 10000, true);

@@ -18,14 +18,7 @@ class DataDirectoryTest : public fake::DoorTest {
         DoorTest::SetUp();
         // A local caller from DOOR.SYS (COM0).
         std::ofstream(dir + "/door.cfg", std::ios::binary) << "GAP\r\n.\r\n\r\n\r\n0\r\n";
-        std::string drop = "COM0:\r\n0\r\n";
-        for (int line = 3; line <= 20; ++line)
-            drop += std::string(line == 10   ? "Jane Caller"
-                                : line == 20 ? "GR"
-                                : line == 19 ? "30"
-                                             : "1") +
-                    "\r\n";
-        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << drop;
+        std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << fake::DoorSysText("COM0:", "0", "1");
     }
 };
 

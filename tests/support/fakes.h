@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/flow.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
-#include "flow/flow.h"
 
 // The visit the tests and fuzzers play, made afresh by
 // InstallFakePlatform, and the names the tests read its parts by.
@@ -32,6 +32,21 @@ inline bool& SysopAccess = TestVisit.Store.SysopAccess;
 inline GameState& Game = TestVisit.Game;
 
 namespace fake {
+
+// A DOOR.SYS of twenty lines for Jane Caller (30 minutes, ANSI) on the
+// given port and rate, with the given security level.
+inline std::string DoorSysText(const std::string& port, const std::string& rate,
+                               const std::string& security = "10") {
+    std::string text = port + "\r\n" + rate + "\r\n";
+    for (int line = 3; line <= 20; ++line)
+        text += std::string(line == 10   ? "Jane Caller"
+                            : line == 15 ? security
+                            : line == 19 ? "30"
+                            : line == 20 ? "GR"
+                                         : "1") +
+                "\r\n";
+    return text;
+}
 
 class FakeClock : public platform::Clock {
   public:
