@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the source tree's layers run one way.
 
-The layers, top to bottom, are: main.cpp, flow, dice, screens, store, util,
+The layers, top to bottom, are: the entry points (main.cpp, sysop_main.cpp),
+sysop (the maintenance program), flow, dice, screens, store, util,
 door, platform, values. A file may include headers of its own folder and of
 the folders below it, never of a folder above it; values/, at the bottom,
 includes nothing but its own headers and the standard library.
@@ -18,7 +19,7 @@ import os
 import re
 import sys
 
-LAYERS = ["main", "flow", "dice", "screens", "store", "util", "door", "platform", "values"]
+LAYERS = ["main", "sysop", "flow", "dice", "screens", "store", "util", "door", "platform", "values"]
 
 # Headers of the operating system rather than of C++: only platform/ may
 # include them.
