@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
+#include "platform/linux.h"
 #include "sysop/command.h"
 
 int main(int argc, char** argv) {
+    // The system clock and the sysop's notes; the terminal stays as it is.
+    platform::InstallSysopPlatform(platform::ReadEnvironment());
     SysopIo io{std::cout, std::cerr};
     int code = RunSysop(std::vector<std::string>(argv + 1, argv + argc), io);
     std::cout.flush();

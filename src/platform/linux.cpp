@@ -264,6 +264,17 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     std::atexit(RestoreAtExit);
 }
 
+void InstallSysopPlatform(const Environment& env) {
+    InstallTestSettings(env);
+    SetClock(&Host.System);
+    SetSysopNote(NoteToStderr);
+    Handle(SIGTERM, OnStopSignal);
+    Handle(SIGHUP, OnStopSignal);
+    Handle(SIGINT, OnStopSignal);
+    Handle(SIGPIPE, SIG_IGN);
+    std::atexit(RemovePendingTemporaries);
+}
+
 void RestoreLinuxPlatform() {
     if (Host.Restored) return;
     Host.Restored = true;

@@ -22,4 +22,10 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env);
 // exit).
 void RestoreLinuxPlatform();
 
+// The maintenance program's host: the system clock (with env's test
+// date), the sysop's notes on standard error, no terminal taken over;
+// SIGTERM, SIGHUP and SIGINT ask it to end, and the temporary files of a
+// write it leaves are removed at exit.
+void InstallSysopPlatform(const Environment& env);
+
 } // namespace platform

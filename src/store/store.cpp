@@ -1104,11 +1104,8 @@ void BuildHighScores(StoreVisit& v) {
     ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
         double total = DecodeReal48(rec + PlayerField::TotalScore);
-        if (!PossiblePoints(total)) {
-            // Ranked with the balance the record loads with.
-            if (impossible++ == 0) first = index;
-            total = 1000;
-        }
+        if (!PossiblePoints(total) && impossible++ == 0) first = index;
+        total = RankedBalance(total);
         if (total >= v.HighScores.HighScores[9]) {
             PlayerRecord p;
             DecodePlayer(rec, p);

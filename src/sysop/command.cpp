@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "screens/screens.h"
+#include "sysop/check.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ void Usage(std::ostream& out) {
 
 const std::vector<SysopCommand>& SysopCommands() {
     static const std::vector<SysopCommand> commands = {
+        {"check", "[--repair]",
+         "checks data/ as each node loads it and more; --repair mends what it can, keeping a "
+         "copy of each file it changes",
+         RunCheck},
     };
     return commands;
 }

@@ -1,0 +1,259 @@
+#include "sysop/faults.h"
+
+#include <algorithm>
+#include <map>
+
+#include "store/records.h"
+#include "store/rules.h"
+#include "store/visit_log.h"
+#include "util/helpers.h"
+#include "values/cp437.h"
+#include "values/dates.h"
+
+namespace {
+
+const uint8_t* At(const std::string& bytes, std::size_t offset = 0) {
+    return reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
+}
+
+template <int Size, class R> std::string Encoded(void (*encode)(const R&, uint8_t*), const R& r) {
+    uint8_t out[Size];
+    encode(r, out);
+    return std::string(reinterpret_cast<const char*>(out), Size);
+}
+
+std::string Bytes(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+CheckFinding Whole(Fault kind, const std::string& file, std::string what, std::string repair) {
+    CheckFinding f;
+    f.Kind = kind;
+    f.File = file;
+    f.What = std::move(what);
+    f.Repair = std::move(repair);
+    return f;
+}
+
+// A single-record file's length against its record's: a finding when it
+// is shorter (with damaged's text) or longer (the bytes after it are cut).
+// False: too short to be read as a record.
+bool JudgeLength(const std::string& bytes, int size, const std::string& file,
+                 const std::string& damaged, const std::string& mend, FileVerdict& v) {
+    const std::string record = ", a record has " + std::to_string(size) + ": ";
+    if (bytes.size() < static_cast<std::size_t>(size)) {
+        v.Findings.push_back(Whole(Fault::Short, file, Bytes(bytes.size()) + record + damaged, mend));
+        return false;
+    }
+    if (bytes.size() > static_cast<std::size_t>(size))
+        v.Findings.push_back(Whole(Fault::Long, file,
+                                   Bytes(bytes.size()) + record + "the " +
+                                       Bytes(bytes.size() - size) + " after it are never read",
+                                   "cuts them off"));
+    return true;
+}
+
+const char* const kLoadedValues = "writes the values the nodes load it with";
+
+} // namespace
+
+bool FileVerdict::Changed() const {
+    return Mended != Original;
+}
+
+std::string ShownName(std::string_view cp437) {
+    std::string out;
+    for (char c : ShownText(cp437)) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 128)
+            out += c;
+        else
+            AppendUtf8(out, Cp437Glyph(b));
+    }
+    return out;
+}
+
+FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
+                            std::string_view today) {
+    FileVerdict v;
+    v.Original = bytes;
+    const std::size_t whole = bytes.size() / PlayerRecordSize;
+    const std::size_t rest = bytes.size() % PlayerRecordSize;
+    v.Mended = bytes.substr(0, whole * PlayerRecordSize);
+    if (rest != 0)
+        v.Findings.push_back(
+            Whole(Fault::OddSize, file,
+                  Bytes(bytes.size()) + " is no whole number of " +
+                      std::to_string(PlayerRecordSize) + "-byte records: the last " + Bytes(rest) +
+                      " are a record cut short, which the nodes never read",
+                  "cuts those " + Bytes(rest) + " off"));
+    const int32_t todayNumber = DayNumber(today);
+    std::map<std::string, int32_t> firstOfName;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const auto index = static_cast<int32_t>(i);
+        PlayerRecord p;
+        DecodePlayer(At(bytes, i * PlayerRecordSize), p);
+        auto finding = [&](Fault kind, std::string what, std::string repair,
+                           std::string advice = "") {
+            CheckFinding f;
+            f.Kind = kind;
+            f.File = file;
+            f.Record = index;
+            f.Name = ShownName(p.PlayerName.View());
+            f.What = std::move(what);
+            f.Repair = std::move(repair);
+            f.Advice = std::move(advice);
+            v.Findings.push_back(std::move(f));
+        };
+        if (p.RecordNo != index)
+            finding(Fault::RecordNumber,
+                    "RecordNo is " + std::to_string(p.RecordNo) + ", not its position " +
+                        std::to_string(index),
+                    "sets it to " + std::to_string(index));
+        if (p.PlayerName.Bytes[0] > kNameCapacity)
+            finding(Fault::NameLength,
+                    "the name's length byte is " + std::to_string(p.PlayerName.Bytes[0]) +
+                        ", beyond its " + std::to_string(kNameCapacity) + " characters",
+                    "cuts the name to the " + std::to_string(kNameCapacity) +
+                        " characters the nodes read");
+        const std::string upper = UpperCase(p.PlayerName.View());
+        if (auto [it, added] = firstOfName.emplace(upper, index); !added)
+            finding(Fault::DuplicateName,
+                    "the name is record " + std::to_string(it->second) +
+                        "'s too (letter case aside): a caller of that name only ever gets "
+                        "record " +
+                        std::to_string(it->second),
+                    "", "rename or delete one of the two (pipstack-sysop rename, delete)");
+        Corrections c;
+        CorrectPlayer(p, c);
+        if (c.Any()) finding(Fault::Impossible, c.Text(), kLoadedValues);
+        const std::string played = p.LastPlayed.Str();
+        if (p.LastPlayed.Bytes[0] > 8 || (played != "Never" && !IsDateText(played))) {
+            finding(Fault::BadDate,
+                    "the last visit \"" + ShownName(played) + "\" is neither a date nor Never",
+                    "sets it to Never (the next visit starts a new day either way)");
+            p.LastPlayed = "Never";
+        } else if (played != "Never" && DayNumber(played) > todayNumber) {
+            finding(Fault::FutureDate,
+                    "the last visit " + played + " is after today (" + std::string(today) + ")",
+                    "",
+                    "is the clock right? No node starts a new month while the player file holds "
+                    "a visit after today");
+        }
+        p.RecordNo = static_cast<int16_t>(index);
+        if (p.PlayerName.Bytes[0] > kNameCapacity) p.PlayerName.Bytes[0] = kNameCapacity;
+        v.Mended.replace(i * PlayerRecordSize, PlayerRecordSize,
+                         Encoded<PlayerRecordSize>(EncodePlayer, p));
+    }
+    return v;
+}
+
+FileVerdict JudgeStatsFile(const std::string& bytes, const std::string& file) {
+    FileVerdict v;
+    v.Original = bytes;
+    StatsRecord s;
+    StatsDefaults(s);
+    const std::string defaults = "writes the new-installation settings and jackpot, as the "
+                                 "next change on a node would";
+    if (!JudgeLength(bytes, StatsRecordSize, file,
+                     "the nodes use the new-installation settings and jackpot", defaults, v)) {
+        v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+        return v;
+    }
+    if (!PlausibleStats(At(bytes))) {
+        v.Findings.push_back(Whole(Fault::Damaged, file,
+                                   "holds what no statistics record holds (the bells byte or a "
+                                   "text's length beyond its capacity): the nodes use the "
+                                   "new-installation settings and jackpot",
+                                   defaults));
+        v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+        return v;
+    }
+    DecodeStats(At(bytes), s);
+    Corrections c;
+    CorrectStats(s, c);
+    if (c.Any()) v.Findings.push_back(Whole(Fault::Impossible, file, c.Text(), kLoadedValues));
+    v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+    return v;
+}
+
+FileVerdict JudgeHallOfFame(const std::string& bytes, const std::string& file,
+                            std::string_view month) {
+    FileVerdict v;
+    v.Original = bytes;
+    HallOfFameRecord h;
+    HallOfFameDefaults(h);
+    h.CurrentMonth = month;
+    if (!JudgeLength(bytes, HallOfFameRecordSize, file,
+                     "the next node makes it anew, without the champions",
+                     "makes it anew for " + std::string(month) +
+                         ", without champions, as the next node would",
+                     v)) {
+        v.Mended = Encoded<HallOfFameRecordSize>(EncodeHallOfFame, h);
+        return v;
+    }
+    const bool monthGood = PlausibleHallOfFame(At(bytes));
+    const std::string stored = ShownName(std::string_view(
+        reinterpret_cast<const char*>(At(bytes, 1)), std::min<std::size_t>(At(bytes)[0], 3)));
+    DecodeHallOfFame(At(bytes), h);
+    if (!monthGood) {
+        v.Findings.push_back(Whole(Fault::Damaged, file,
+                                   "the month in progress \"" + stored +
+                                       "\" is no month name: the next node makes the file "
+                                       "anew, without the champions",
+                                   "sets the month in progress to " + std::string(month) +
+                                       " and keeps the champions"));
+        h.CurrentMonth = month;
+    }
+    Corrections c;
+    CorrectHallOfFame(h, c);
+    if (c.Any()) v.Findings.push_back(Whole(Fault::Impossible, file, c.Text(), kLoadedValues));
+    v.Mended = Encoded<HallOfFameRecordSize>(EncodeHallOfFame, h);
+    return v;
+}
+
+FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
+                            const std::string& players) {
+    FileVerdict v;
+    v.Original = bytes;
+    // The table a rebuild makes: every whole record in file order.
+    HighScoreTable built;
+    HighScoreDefaults(built);
+    for (std::size_t at = 0; at + PlayerRecordSize <= players.size(); at += PlayerRecordSize) {
+        PlayerRecord p;
+        DecodePlayer(At(players, at), p);
+        p.TotalScore = RankedBalance(p.TotalScore);
+        EnterHighScore(built, p);
+    }
+    v.Mended = Encoded<HighScoreTableSize>(EncodeHighScores, built);
+    const std::string rebuild = "builds the table again from the player file, as the door does";
+    if (!JudgeLength(bytes, HighScoreTableSize, file, "the next node builds it again", rebuild,
+                     v))
+        return v;
+    if (!PlausibleHighScores(At(bytes))) {
+        v.Findings.push_back(Whole(Fault::Damaged, file,
+                                   "holds what no score table holds (a name beyond 30 "
+                                   "characters, a score the game cannot produce, or a score "
+                                   "above the one before it)",
+                                   rebuild));
+        return v;
+    }
+    HighScoreTable table;
+    DecodeHighScores(At(bytes), table);
+    for (int k = 0; k < 10; ++k) {
+        if (table.HighNames[k] == built.HighNames[k] &&
+            double(table.HighScores[k]) == double(built.HighScores[k]))
+            continue;
+        CheckFinding f = Whole(Fault::ScoreTable, file,
+                               "holds " + ShownName(table.HighNames[k].View()) + " with " +
+                                   PointsText(table.HighScores[k]) +
+                                   " points; the player file gives " +
+                                   ShownName(built.HighNames[k].View()) + " with " +
+                                   PointsText(built.HighScores[k]),
+                               rebuild);
+        f.Record = k + 1;
+        v.Findings.push_back(std::move(f));
+    }
+    if (v.Findings.empty()) v.Mended = bytes; // a table that agrees stays as it is
+    return v;
+}
