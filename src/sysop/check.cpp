@@ -41,7 +41,9 @@ bool ReadDataFile(const char* name, std::string& bytes, const std::string& conse
         why = "is a directory";
     else if (rc == 0 && !file.IsRegular())
         why = "is no regular file";
-    else if (rc == 0 && (rc = file.ReadAll(kMostBytes, bytes)) != 0)
+    else if (uint64_t size = 0; rc == 0 && (platform::FileSize(name, size) != 0 || size > kMostBytes))
+        why = "is too large for a data file of the door";
+    else if (rc == 0 && (rc = file.ReadAll(size, bytes)) != 0)
         why = "cannot be read (" + std::string(DosErrorText(rc)) + ")";
     else if (rc != 0)
         why = "cannot be opened (" + std::string(DosErrorText(rc)) + ")";

@@ -147,10 +147,12 @@ RepairOutcome RepairDataDirectory(const std::vector<CheckFinding>& findings,
         }
     }
 
-    // The files the check judges, each written whole as mended.
+    // The files the check judges, each judged again as it is now (the
+    // steps above may have changed the player file, and the score table
+    // follows it) and written whole as mended.
     auto rewrite = [&](const char* name, const std::function<FileVerdict(const std::string&)>& judge) {
         const Belongs ofFile = OfFile(name);
-        if (!mendable(ofFile)) return;
+        if (!platform::PathExists(name)) return;
         std::string bytes;
         int rc = platform::ReadWhole(name, bytes);
         if (rc != 0) {
@@ -158,7 +160,10 @@ RepairOutcome RepairDataDirectory(const std::vector<CheckFinding>& findings,
             return;
         }
         FileVerdict v = judge(bytes);
-        if (!v.Changed()) return;
+        bool mend = false;
+        for (const CheckFinding& f : v.Findings)
+            if (!f.Repair.empty()) mend = true;
+        if (!mend || !v.Changed()) return;
         if (std::string why = copies.Keep(name); !why.empty()) {
             failed(ofFile, why);
             return;

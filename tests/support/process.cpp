@@ -96,20 +96,29 @@ ProcessResult Run(const std::function<void()>& body, const std::string& dir,
 
 } // namespace
 
-ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
-                          const std::string& stdinText, int termAfterMs, int timeoutMs,
-                          bool keepStdinOpen, bool separateErrors) {
-    auto exec = [&args] {
+namespace {
+// A body for Run: the program bin with args.
+std::function<void()> Exec(std::string bin, const std::vector<std::string>& args) {
+    return [bin, args = std::vector<std::string>(args)]() mutable {
         std::vector<char*> argv;
-        std::string bin = PIPSTACK_BINARY;
         argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
+        for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
     };
-    return Run(exec, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen, separateErrors);
+}
+} // namespace
+
+ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdinText, int termAfterMs, int timeoutMs,
+                          bool keepStdinOpen, bool separateErrors) {
+    return Run(Exec(PIPSTACK_BINARY, args), dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen,
+               separateErrors);
+}
+
+ProcessResult RunSysopProgram(const std::vector<std::string>& args, const std::string& dir) {
+    return Run(Exec(PIPSTACK_SYSOP_BINARY, args), dir, "", 0, 10000, false, true);
 }
 
 ProcessResult RunPipstackForked(const std::function<void()>& prepare,

@@ -24,6 +24,10 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
                           int timeoutMs = 10000, bool keepStdinOpen = false,
                           bool separateErrors = false);
 
+// Starts PIPSTACK_SYSOP_BINARY (the maintenance program) with args in
+// directory dir, standard input empty; standard error apart in Errors.
+ProcessResult RunSysopProgram(const std::vector<std::string>& args, const std::string& dir);
+
 // As RunPipstack, but the program runs in a forked child of this process:
 // fresh state, then prepare() (a test's faulty file writes, a journal
 // fault hook), then RunDoor on the Linux platform as main runs it. Faults
