@@ -41,7 +41,8 @@ bool ReadDataFile(const char* name, std::string& bytes, const std::string& conse
         why = "is a directory";
     else if (rc == 0 && !file.IsRegular())
         why = "is no regular file";
-    else if (uint64_t size = 0; rc == 0 && (platform::FileSize(name, size) != 0 || size > kMostBytes))
+    else if (uint64_t size = 0;
+             rc == 0 && (platform::FileSize(name, size) != 0 || size > kMostBytes))
         why = "is too large for a data file of the door";
     else if (rc == 0 && (rc = file.ReadAll(size, bytes)) != 0)
         why = "cannot be read (" + std::string(DosErrorText(rc)) + ")";
@@ -104,8 +105,7 @@ void InspectLeftovers(std::vector<CheckFinding>& findings) {
         findings.push_back(std::move(f));
     }
     const std::string stakes = BaseName(StakeFileName);
-    const std::vector<std::string> dead =
-        platform::TemporariesOfDeadWriters(DataDirectory, stakes);
+    const std::vector<std::string> dead = platform::TemporariesOfDeadWriters(DataDirectory, stakes);
     for (const std::string& path : platform::LeftoverTemporaries(DataDirectory)) {
         CheckFinding f;
         f.File = path;
@@ -161,8 +161,8 @@ void Summary(std::ostream& out, const std::vector<CheckFinding>& findings) {
     std::size_t mendable = 0;
     for (const CheckFinding& f : findings)
         if (!f.Repair.empty()) ++mendable;
-    out << Plural(findings.size(), "fault", "faults") << " in " << DataDirectory << "/: "
-        << mendable << " --repair can mend, " << findings.size() - mendable
+    out << Plural(findings.size(), "fault", "faults") << " in " << DataDirectory
+        << "/: " << mendable << " --repair can mend, " << findings.size() - mendable
         << " it cannot\n";
 }
 
@@ -222,9 +222,9 @@ std::vector<CheckFinding> InspectDataDirectory() {
         Add(findings, JudgePlayerFile(players, Shown(PlayerFileName), TodayDate()));
     // The score table is judged against the players only when they could
     // be read (a missing player file has none).
-    const bool playersKnown = findings.size() == before || findings[before].Kind != Fault::Unreadable;
-    if (ReadDataFile(StatsFileName, bytes, "the nodes use the new-installation settings",
-                     findings))
+    const bool playersKnown =
+        findings.size() == before || findings[before].Kind != Fault::Unreadable;
+    if (ReadDataFile(StatsFileName, bytes, "the nodes use the new-installation settings", findings))
         Add(findings, JudgeStatsFile(bytes, Shown(StatsFileName)));
     if (ReadDataFile(HighScoreFileName, bytes, kNoticePlayers, findings) && playersKnown)
         Add(findings, JudgeHighScores(bytes, Shown(HighScoreFileName), players));

@@ -42,7 +42,8 @@ bool JudgeLength(const std::string& bytes, int size, const std::string& file,
                  const std::string& damaged, const std::string& mend, FileVerdict& v) {
     const std::string record = ", a record has " + std::to_string(size) + ": ";
     if (bytes.size() < static_cast<std::size_t>(size)) {
-        v.Findings.push_back(Whole(Fault::Short, file, Bytes(bytes.size()) + record + damaged, mend));
+        v.Findings.push_back(
+            Whole(Fault::Short, file, Bytes(bytes.size()) + record + damaged, mend));
         return false;
     }
     if (bytes.size() > static_cast<std::size_t>(size))
@@ -51,6 +52,19 @@ bool JudgeLength(const std::string& bytes, int size, const std::string& file,
                                        Bytes(bytes.size() - size) + " after it are never read",
                                    "cuts them off"));
     return true;
+}
+
+// As JudgeLength, and a finding when the store's test of the bytes
+// (plausible) says no record of the game holds them (damaged: what is
+// wrong; the nodes then do as for a file too short). False: the record
+// cannot be read from the file.
+bool JudgeRecord(const std::string& bytes, int size, bool (*plausible)(const uint8_t*),
+                 const std::string& file, const std::string& consequence,
+                 const std::string& damaged, const std::string& mend, FileVerdict& v) {
+    if (!JudgeLength(bytes, size, file, consequence, mend, v)) return false;
+    if (plausible(At(bytes))) return true;
+    v.Findings.push_back(Whole(Fault::Damaged, file, damaged + ": " + consequence, mend));
+    return false;
 }
 
 const char* const kLoadedValues = "writes the values the nodes load it with";
@@ -81,12 +95,12 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
     const std::size_t rest = bytes.size() % PlayerRecordSize;
     v.Mended = bytes.substr(0, whole * PlayerRecordSize);
     if (rest != 0)
-        v.Findings.push_back(
-            Whole(Fault::OddSize, file,
-                  Bytes(bytes.size()) + " is no whole number of " +
-                      std::to_string(PlayerRecordSize) + "-byte records: the last " + Bytes(rest) +
-                      " are a record cut short, which the nodes never read",
-                  "cuts those " + Bytes(rest) + " off"));
+        v.Findings.push_back(Whole(Fault::OddSize, file,
+                                   Bytes(bytes.size()) + " is no whole number of " +
+                                       std::to_string(PlayerRecordSize) +
+                                       "-byte records: the last " + Bytes(rest) +
+                                       " are a record cut short, which the nodes never read",
+                                   "cuts those " + Bytes(rest) + " off"));
     const int32_t todayNumber = DayNumber(today);
     std::map<std::string, int32_t> firstOfName;
     for (std::size_t i = 0; i < whole; ++i) {
@@ -135,8 +149,7 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
             p.LastPlayed = "Never";
         } else if (played != "Never" && DayNumber(played) > todayNumber) {
             finding(Fault::FutureDate,
-                    "the last visit " + played + " is after today (" + std::string(today) + ")",
-                    "",
+                    "the last visit " + played + " is after today (" + std::string(today) + ")", "",
                     "is the clock right? No node starts a new month while the player file holds "
                     "a visit after today");
         }
@@ -153,22 +166,15 @@ FileVerdict JudgeStatsFile(const std::string& bytes, const std::string& file) {
     v.Original = bytes;
     StatsRecord s;
     StatsDefaults(s);
-    const std::string defaults = "writes the new-installation settings and jackpot, as the "
-                                 "next change on a node would";
-    if (!JudgeLength(bytes, StatsRecordSize, file,
-                     "the nodes use the new-installation settings and jackpot", defaults, v)) {
-        v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+    v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+    if (!JudgeRecord(bytes, StatsRecordSize, PlausibleStats, file,
+                     "the nodes use the new-installation settings and jackpot",
+                     "holds what no statistics record holds (the bells byte or a text's length "
+                     "beyond its capacity)",
+                     "writes the new-installation settings and jackpot, as the next change on a "
+                     "node would",
+                     v))
         return v;
-    }
-    if (!PlausibleStats(At(bytes))) {
-        v.Findings.push_back(Whole(Fault::Damaged, file,
-                                   "holds what no statistics record holds (the bells byte or a "
-                                   "text's length beyond its capacity): the nodes use the "
-                                   "new-installation settings and jackpot",
-                                   defaults));
-        v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
-        return v;
-    }
     DecodeStats(At(bytes), s);
     Corrections c;
     CorrectStats(s, c);
@@ -227,30 +233,24 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
     }
     v.Mended = Encoded<HighScoreTableSize>(EncodeHighScores, built);
     const std::string rebuild = "builds the table again from the player file, as the door does";
-    if (!JudgeLength(bytes, HighScoreTableSize, file, "the next node builds it again", rebuild,
-                     v))
+    if (!JudgeRecord(bytes, HighScoreTableSize, PlausibleHighScores, file,
+                     "the next node builds it again",
+                     "holds what no score table holds (a name beyond 30 characters, a score the "
+                     "game cannot produce, or a score above the one before it)",
+                     rebuild, v))
         return v;
-    if (!PlausibleHighScores(At(bytes))) {
-        v.Findings.push_back(Whole(Fault::Damaged, file,
-                                   "holds what no score table holds (a name beyond 30 "
-                                   "characters, a score the game cannot produce, or a score "
-                                   "above the one before it)",
-                                   rebuild));
-        return v;
-    }
     HighScoreTable table;
     DecodeHighScores(At(bytes), table);
     for (int k = 0; k < 10; ++k) {
         if (table.HighNames[k] == built.HighNames[k] &&
             double(table.HighScores[k]) == double(built.HighScores[k]))
             continue;
-        CheckFinding f = Whole(Fault::ScoreTable, file,
-                               "holds " + ShownName(table.HighNames[k].View()) + " with " +
-                                   PointsText(table.HighScores[k]) +
-                                   " points; the player file gives " +
-                                   ShownName(built.HighNames[k].View()) + " with " +
-                                   PointsText(built.HighScores[k]),
-                               rebuild);
+        CheckFinding f = Whole(
+            Fault::ScoreTable, file,
+            "holds " + ShownName(table.HighNames[k].View()) + " with " +
+                PointsText(table.HighScores[k]) + " points; the player file gives " +
+                ShownName(built.HighNames[k].View()) + " with " + PointsText(built.HighScores[k]),
+            rebuild);
         f.Record = k + 1;
         v.Findings.push_back(std::move(f));
     }

@@ -40,8 +40,7 @@ class Copies {
             k.Copy = file + ".bak-" + stamp_ + (n == 1 ? "" : "-" + std::to_string(n));
             int rc = platform::WriteNew(k.Copy, k.Bytes.data(), k.Bytes.size());
             if (rc == platform::DosFileExists) continue;
-            if (rc != 0)
-                return "no copy of " + file + " could be made (" + DosErrorText(rc) + ")";
+            if (rc != 0) return "no copy of " + file + " could be made (" + DosErrorText(rc) + ")";
             break;
         }
         kept_.push_back(std::move(k));
@@ -150,7 +149,8 @@ RepairOutcome RepairDataDirectory(const std::vector<CheckFinding>& findings,
     // The files the check judges, each judged again as it is now (the
     // steps above may have changed the player file, and the score table
     // follows it) and written whole as mended.
-    auto rewrite = [&](const char* name, const std::function<FileVerdict(const std::string&)>& judge) {
+    auto rewrite = [&](const char* name,
+                       const std::function<FileVerdict(const std::string&)>& judge) {
         const Belongs ofFile = OfFile(name);
         if (!platform::PathExists(name)) return;
         std::string bytes;
@@ -175,7 +175,8 @@ RepairOutcome RepairDataDirectory(const std::vector<CheckFinding>& findings,
             return;
         }
         rc = platform::ReplaceWhole(name, v.Mended.data(), v.Mended.size());
-        if (rc != 0) failed(ofFile, std::string("it could not be written (") + DosErrorText(rc) + ")");
+        if (rc != 0)
+            failed(ofFile, std::string("it could not be written (") + DosErrorText(rc) + ")");
     };
     rewrite(PlayerFileName, [](const std::string& b) {
         return JudgePlayerFile(b, platform::HostPath(PlayerFileName), TodayDate());

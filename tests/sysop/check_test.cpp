@@ -74,41 +74,36 @@ class CheckTest : public storetest::StoreTest {
         PutFame(h);
     }
 
+    // A single-record file written from its record, or read into one.
+    template <class R, int Size>
+    static void PutRecord(const char* path, void (*encode)(const R&, uint8_t*), const R& r) {
+        Bytes b(Size);
+        encode(r, b.data());
+        WriteFile(path, b);
+    }
+    template <class R, int Size>
+    static R GetRecord(const char* path, void (*decode)(const uint8_t*, R&)) {
+        R r;
+        Bytes b = FileBytes(path);
+        b.resize(Size);
+        decode(b.data(), r);
+        return r;
+    }
     void PutStats(const StatsRecord& s) {
-        Bytes b(StatsRecordSize);
-        EncodeStats(s, b.data());
-        WriteFile(kStats, b);
+        PutRecord<StatsRecord, StatsRecordSize>(kStats, EncodeStats, s);
     }
-    StatsRecord GetStats() {
-        StatsRecord s;
-        Bytes b = FileBytes(kStats);
-        b.resize(StatsRecordSize);
-        DecodeStats(b.data(), s);
-        return s;
-    }
+    StatsRecord GetStats() { return GetRecord<StatsRecord, StatsRecordSize>(kStats, DecodeStats); }
     void PutTable(const HighScoreTable& t) {
-        Bytes b(HighScoreTableSize);
-        EncodeHighScores(t, b.data());
-        WriteFile(kHigh, b);
+        PutRecord<HighScoreTable, HighScoreTableSize>(kHigh, EncodeHighScores, t);
     }
     HighScoreTable GetTable() {
-        HighScoreTable t;
-        Bytes b = FileBytes(kHigh);
-        b.resize(HighScoreTableSize);
-        DecodeHighScores(b.data(), t);
-        return t;
+        return GetRecord<HighScoreTable, HighScoreTableSize>(kHigh, DecodeHighScores);
     }
     void PutFame(const HallOfFameRecord& h) {
-        Bytes b(HallOfFameRecordSize);
-        EncodeHallOfFame(h, b.data());
-        WriteFile(kFame, b);
+        PutRecord<HallOfFameRecord, HallOfFameRecordSize>(kFame, EncodeHallOfFame, h);
     }
     HallOfFameRecord GetFame() {
-        HallOfFameRecord h;
-        Bytes b = FileBytes(kFame);
-        b.resize(HallOfFameRecordSize);
-        DecodeHallOfFame(b.data(), h);
-        return h;
+        return GetRecord<HallOfFameRecord, HallOfFameRecordSize>(kFame, DecodeHallOfFame);
     }
     // Changes player record index in place.
     void ChangePlayer(int index, const std::function<void(PlayerRecord&)>& change) {
@@ -160,8 +155,8 @@ class CheckTest : public storetest::StoreTest {
         }
         for (const auto& [name, bytes] : before) {
             bool changed = !after.count(name) || after.at(name) != bytes;
-            EXPECT_EQ(changed, copied[name]) << name << (changed ? " changed without a copy"
-                                                                 : " copied though unchanged");
+            EXPECT_EQ(changed, copied[name])
+                << name << (changed ? " changed without a copy" : " copied though unchanged");
         }
     }
 };
@@ -330,8 +325,7 @@ TEST_F(CheckTest, EachDamageIsFoundAndRepairMendsWhatItSays) {
         if (d.Mended) {
             EXPECT_EQ(verdict.substr(verdict.size() - 8), ": mended") << verdict;
             EXPECT_EQ(repair.Code, SysopOk) << repair.Out;
-            EXPECT_NE(repair.Out.find("after the repair: no faults in data/\n"),
-                      std::string::npos)
+            EXPECT_NE(repair.Out.find("after the repair: no faults in data/\n"), std::string::npos)
                 << repair.Out;
             SysopRun again = Sysop({"check"});
             EXPECT_EQ(again.Code, SysopOk) << again.Out;
