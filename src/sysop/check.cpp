@@ -37,7 +37,9 @@ bool ReadDataFile(const char* name, std::string& bytes, const std::string& conse
     platform::OpenedFile file(name);
     int rc = file.OpenError();
     std::string why;
-    if (rc == 0 && file.IsDirectory())
+    if (platform::IsSymbolicLink(name))
+        why = "is a symbolic link, which no node writes through";
+    else if (rc == 0 && file.IsDirectory())
         why = "is a directory";
     else if (rc == 0 && !file.IsRegular())
         why = "is no regular file";
@@ -53,7 +55,8 @@ bool ReadDataFile(const char* name, std::string& bytes, const std::string& conse
     f.Kind = Fault::Unreadable;
     f.File = Shown(name);
     f.What = why + ": " + consequence;
-    f.Advice = "make it a file the door's user may read and write (see the manual page)";
+    f.Advice = "put a file the door's user may read and write in its place (see the manual "
+               "page)";
     findings.push_back(std::move(f));
     return false;
 }

@@ -71,8 +71,7 @@ int RunSysop(const std::vector<std::string>& args, SysopIo& io) {
     }
     const std::string& name = args[i];
     for (const SysopCommand& c : SysopCommands()) {
-        if (name != c.Name)
-            continue;
+        if (name != c.Name) continue;
         if (!dir.empty() && platform::ChangeDirectory(dir) != 0) {
             io.Err << ProgramFile << ": cannot use the door directory " << dir << "\n";
             return SysopFailed;

@@ -187,11 +187,15 @@ RepairOutcome RepairDataDirectory(const std::vector<CheckFinding>& findings,
     rewrite(HallFameFileName, [](const std::string& b) {
         return JudgeHallOfFame(b, platform::HostPath(HallFameFileName), MonthName());
     });
-    rewrite(HighScoreFileName, [](const std::string& b) {
-        std::string players;
-        platform::ReadWhole(PlayerFileName, players);
-        return JudgeHighScores(b, platform::HostPath(HighScoreFileName), players);
-    });
+    // The table follows the player file: never rebuilt from one that is
+    // there and cannot be read.
+    std::string players;
+    if (!platform::PathExists(PlayerFileName) || platform::ReadWhole(PlayerFileName, players) == 0)
+        rewrite(HighScoreFileName, [&players](const std::string& b) {
+            return JudgeHighScores(b, platform::HostPath(HighScoreFileName), players);
+        });
+    else
+        failed(OfFile(HighScoreFileName), "the player file it is built from cannot be read");
     out.Copies = copies.Finish();
     return out;
 }

@@ -282,6 +282,12 @@ const std::vector<Damage>& Damages() {
              fs::create_symlink("../elsewhere", "data/busy.$$$");
          },
          "data/busy.$$$: is a symbolic link", true},
+        {"player file a link",
+         [](CheckTest&) {
+             fs::rename("data/PIPSTACK.Dat", "players");
+             fs::create_symlink("../players", "data/PIPSTACK.Dat");
+         },
+         "data/PIPSTACK.Dat: is a symbolic link, which no node writes through", false},
         {"score table a directory",
          [](CheckTest&) {
              fs::remove("data/HighScor.Dat");
