@@ -1,6 +1,7 @@
 #include "sysop/faults.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "store/records.h"
@@ -105,6 +106,18 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
     std::map<std::string, int32_t> firstOfName;
     for (std::size_t i = 0; i < whole; ++i) {
         const auto index = static_cast<int32_t>(i);
+        if (index > INT16_MAX) {
+            // RecordNo cannot name these: the door never writes so many.
+            CheckFinding f =
+                Whole(Fault::OddSize, file,
+                      std::to_string(whole) + " records, more than a record number can name: this "
+                                              "one and those after it are never found",
+                      "");
+            f.Record = index;
+            f.Advice = "delete players, or let the next month start";
+            v.Findings.push_back(std::move(f));
+            break;
+        }
         PlayerRecord p;
         DecodePlayer(At(bytes, i * PlayerRecordSize), p);
         auto finding = [&](Fault kind, std::string what, std::string repair,

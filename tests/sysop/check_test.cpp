@@ -47,6 +47,7 @@ std::string DeadWritersTemporary(const std::string& base) {
 
 class CheckTest : public storetest::StoreTest {
   public:
+    using storetest::StoreTest::AddPlayers;
     // Three players, the statistics, the month's table of those players
     // and the hall of fame, as the door leaves them.
     void MakeCleanDirectory() {
@@ -282,6 +283,15 @@ const std::vector<Damage>& Damages() {
              fs::create_symlink("../elsewhere", "data/busy.$$$");
          },
          "data/busy.$$$: is a symbolic link", true},
+        {"more players than record numbers",
+         [](CheckTest& t) {
+             std::vector<storetest::Seed> more;
+             for (int i = 3; i <= 32768; ++i)
+                 more.push_back({"P" + std::to_string(i)});
+             t.AddPlayers(more);
+         },
+         "data/PIPSTACK.Dat record 32768: 32769 records, more than a record number can name",
+         false},
         {"player file a link",
          [](CheckTest&) {
              fs::rename("data/PIPSTACK.Dat", "players");
