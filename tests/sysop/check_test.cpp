@@ -347,7 +347,7 @@ TEST_F(CheckTest, EachDamageIsFoundAndRepairMendsWhatItSays) {
             EXPECT_EQ(again.Code, SysopOk) << again.Out;
             EXPECT_EQ(again.Out, "no faults in data/\n");
         } else {
-            EXPECT_NE(verdict.find(": not mended ("), std::string::npos) << verdict;
+            EXPECT_EQ(verdict.substr(verdict.size() - 12), ": not mended") << verdict;
             EXPECT_EQ(repair.Code, SysopFailed) << repair.Out;
             EXPECT_NE(Sysop({"check"}).Out.find(d.Line), std::string::npos);
         }
