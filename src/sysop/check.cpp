@@ -190,14 +190,17 @@ int Repair(SysopIo& io) {
     const RepairOutcome outcome = RepairDataDirectory(before, Stamp());
     const std::vector<CheckFinding> after = InspectLocked();
     for (const CheckFinding& f : before) {
+        // Mended: its step was done and the check no longer finds it.
         std::string why;
         for (const auto& [g, reason] : outcome.NotDone)
             if (SameFault(f, g)) why = reason;
-        if (why.empty() && f.Repair.empty()) why = f.Advice;
         if (why.empty())
             for (const CheckFinding& g : after)
                 if (SameFault(f, g)) why = "still found after the repair";
-        io.Out << FindingLine(f) << (why.empty() ? ": mended" : ": not mended (" + why + ")")
+        io.Out << FindingLine(f)
+               << (f.Repair.empty() ? ": not mended"
+                   : why.empty()    ? ": mended"
+                                    : ": not mended (" + why + ")")
                << "\n";
     }
     for (const std::string& copy : outcome.Copies)
