@@ -1397,10 +1397,20 @@ void RecordTodayHigh(StoreVisit& v) {
 
 // ---- The sysop's changes ----
 
+namespace {
+// The records of the player file for a scan of the sysop's: none without
+// a file; a file that is there and cannot be opened is an error.
+int32_t RecordsToScan() {
+    int rc = OpenError(PlayerFileName);
+    if (rc == platform::DosFileNotFound) return 0;
+    if (rc != 0) RunTimeError(rc, "open", PlayerFileName);
+    return PlayerFileCount();
+}
+} // namespace
+
 std::vector<PlayerRecord> ReadAllPlayers() {
     std::vector<PlayerRecord> all;
-    if (OpenError(PlayerFileName) == platform::DosFileNotFound) return all;
-    ScanPlayers(0, PlayerFileCount(), [&](int32_t, const uint8_t* rec) {
+    ScanPlayers(0, RecordsToScan(), [&](int32_t, const uint8_t* rec) {
         DecodePlayer(rec, all.emplace_back());
         return false;
     });
@@ -1411,9 +1421,8 @@ namespace {
 // The index of the player of that name, its record in record; -1 when
 // there is none.
 int32_t FindNamed(std::string_view name, PlayerRecord& record) {
-    if (OpenError(PlayerFileName) == platform::DosFileNotFound) return -1;
     const std::string upper = UpperCase(name);
-    return ScanPlayers(0, PlayerFileCount(), [&](int32_t, const uint8_t* rec) {
+    return ScanPlayers(0, RecordsToScan(), [&](int32_t, const uint8_t* rec) {
         if (!SameNameAnyCase(rec, upper)) return false;
         DecodePlayer(rec, record);
         return true;
@@ -1495,7 +1504,7 @@ PlayerChange DeletePlayer(StoreVisit& v, std::string_view name) {
         // The records after it, byte for byte, each with its new place as
         // its record number.
         std::vector<uint8_t> rest;
-        ScanPlayers(0, PlayerFileCount(), [&](int32_t index, const uint8_t* rec) {
+        ScanPlayers(0, RecordsToScan(), [&](int32_t index, const uint8_t* rec) {
             if (index == hit) return false;
             const std::size_t at = rest.size();
             rest.insert(rest.end(), rec, rec + PlayerRecordSize);
