@@ -761,14 +761,22 @@ void ReturnLeftStakes() {
         PlayerRecord p;
         uint8_t bytes[PlayerRecordSize];
         const int32_t count = PlayerFileCount();
-        const bool give =
-            platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
-            LoadSingle(HallOfFameFile, fame) == FileState::Good &&
-            UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month) &&
-            record.RecordNo < count &&
-            platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
-                                sizeof bytes) == 0 &&
-            SameNameExactly(bytes, record.Name);
+        bool give = platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
+                    LoadSingle(HallOfFameFile, fame) == FileState::Good &&
+                    UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month);
+        if (give && !(record.RecordNo < count &&
+                      platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
+                                          sizeof bytes) == 0 &&
+                      SameNameExactly(bytes, record.Name))) {
+            // The record moved (the sysop deleted a player before it):
+            // found by its name.
+            record.RecordNo = ScanPlayers(0, count, [&](int32_t, const uint8_t* rec) {
+                if (!SameNameExactly(rec, record.Name)) return false;
+                std::memcpy(bytes, rec, sizeof bytes);
+                return true;
+            });
+            give = record.RecordNo >= 0;
+        }
         Journal change("recover");
         if (give) {
             DecodePlayer(bytes, p);
