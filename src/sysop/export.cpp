@@ -117,7 +117,7 @@ int ExportCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (parsed.Positional.size() != 1 ||
         (parsed.Positional[0] != "json" && parsed.Positional[0] != "html"))
         return Misused(io, "export", "give json or html");
-    if (!NeedDataDirectory(io)) return SysopFailed;
+    if (!NeedDataDirectory(io) || !NeedReadablePlayers(io)) return SysopFailed;
     StoreVisit v;
     ReadScores(v);
     const std::string text = parsed.Positional[0] == "json" ? ScoresJson(v) : ScoresHtml(v);
@@ -135,7 +135,7 @@ int ExportCommand(const std::vector<std::string>& args, SysopIo& io) {
 int BulletinCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (!args.empty())
         return Misused(io, "bulletin", "unexpected argument " + ShownName(args[0]));
-    if (!NeedDataDirectory(io)) return SysopFailed;
+    if (!NeedDataDirectory(io) || !NeedReadablePlayers(io)) return SysopFailed;
     StoreVisit v;
     RebuildHighScores(v);
     WriteTopBulletin(v.HighScores);

@@ -151,6 +151,13 @@ bool NeedDataDirectory(SysopIo& io) {
     return false;
 }
 
+bool NeedReadablePlayers(SysopIo& io) {
+    if (!platform::PathExists(PlayerFileName) || platform::CanOpenForReading(PlayerFileName))
+        return true;
+    Fail(io, std::string("cannot read ") + PlayerFileName + ", so no top ten is built from it");
+    return false;
+}
+
 void ReadStatsForShow(StoreVisit& v) {
     if (platform::PathExists(StatsFileName))
         LoadStats(v);

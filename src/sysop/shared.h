@@ -54,6 +54,9 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::stri
 
 // The door directory's data/ is there (else the error line, false).
 bool NeedDataDirectory(SysopIo& io);
+// The player file can be read, or is not there yet (else the error line,
+// false): a top ten built from a file that cannot be read would be empty.
+bool NeedReadablePlayers(SysopIo& io);
 
 // The records as the files hold them, for reading: a file that is not
 // there yet reads as a new installation's record (nothing is written); a

@@ -102,6 +102,24 @@ TEST_F(SysopTest, NoDataDirectoryIsOneErrorLine) {
     EXPECT_FALSE(std::filesystem::exists("data"));
 }
 
+// A player file that cannot be read: the top ten kept in its file is not
+// replaced by an empty one.
+TEST_F(SysopTest, ScoresFromAPlayerFileThatCannotBeReadAreRefused) {
+    std::filesystem::create_directory(kPlayers);
+    const Bytes high = {1, 2, 3};
+    storetest::WriteFile(kHigh, high);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"export", "html"}, {"bulletin"}}) {
+        SysopRun run = Sysop(args);
+        EXPECT_EQ(run.Code, SysopFailed);
+        EXPECT_EQ(run.Err, "pipstack-sysop: cannot read data\\PIPSTACK.Dat, so no top ten is "
+                           "built from it\n");
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_EQ(FileBytes(kHigh), high);
+    EXPECT_FALSE(std::filesystem::exists("PST_TOP.ANS"));
+}
+
 TEST_F(SysopTest, DirOptionNamesTheDoorDirectory) {
     std::filesystem::create_directories("door/data");
     AddPlayers({{"Here", 100}});

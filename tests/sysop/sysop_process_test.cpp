@@ -117,7 +117,10 @@ TEST_F(SysopProcess, AChangeWaitsForAnotherNodesLockAndKeepsItsWrite) {
     EXPECT_EQ(double(RecordAt(0).TotalScore), 5000);
     EXPECT_EQ(RecordAt(0).TurnsUsedToday, 1);
     EXPECT_EQ(double(RecordAt(1).TotalScore), 1900);
+    // Only the player as set: no line of the door's own about the wait.
+    EXPECT_EQ(run.Output.rfind("Record:        0\n", 0), 0u) << run.Output;
     EXPECT_NE(run.Output.find("Balance:       5000\n"), std::string::npos);
+    EXPECT_EQ(run.Errors, "");
 }
 
 // Stopped while it waits for the lock: one line, a failure, no change.
