@@ -31,7 +31,8 @@ int RunCommand(const SysopCommand& c, const std::vector<std::string>& args, Syso
         return c.Run(args, io);
     } catch (const ProgramEnd&) {
         if (platform::StopRequested())
-            return Fail(io, std::string(c.Name) + ": stopped by a signal; nothing more was changed");
+            return Fail(io,
+                        std::string(c.Name) + ": stopped by a signal; nothing more was changed");
         return Fail(io, std::string(c.Name) + ": " + LastRunTimeError());
     }
 }
@@ -102,14 +103,15 @@ int RunSysop(const std::vector<std::string>& args, SysopIo& io) {
     }
     const std::string& name = args[i];
     for (const SysopCommand& c : SysopCommands()) {
-        if (name != c.Name)
-            continue;
+        if (name != c.Name) continue;
         if (!dir.empty() && platform::ChangeDirectory(dir) != 0) {
-            io.Err << SysopProgram << ": cannot use the door directory " << dir << "\n";
+            io.Err << SysopProgram << ": cannot use the door directory " << ShownArgument(dir)
+                   << "\n";
             return SysopFailed;
         }
         return RunCommand(c, std::vector<std::string>(args.begin() + i + 1, args.end()), io);
     }
-    io.Err << SysopProgram << ": no command " << name << " (see " << SysopProgram << " --help)\n";
+    io.Err << SysopProgram << ": no command " << ShownArgument(name) << " (see " << SysopProgram
+           << " --help)\n";
     return SysopUsage;
 }

@@ -128,13 +128,13 @@ int ExportCommand(const std::vector<std::string>& args, SysopIo& io) {
     }
     // Whole or not at all: a web server reads the old page or the new one.
     if (int rc = platform::ReplaceWhole(*file, text.data(), text.size()); rc != 0)
-        return Fail(io, "cannot write " + ShownName(*file) + " (" + DosErrorText(rc) + ")");
+        return Fail(io, "cannot write " + ShownArgument(*file) + " (" + DosErrorText(rc) + ")");
     return SysopOk;
 }
 
 int BulletinCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (!args.empty())
-        return Misused(io, "bulletin", "unexpected argument " + ShownName(args[0]));
+        return Misused(io, "bulletin", "unexpected argument " + ShownArgument(args[0]));
     if (!NeedDataDirectory(io) || !NeedReadablePlayers(io)) return SysopFailed;
     StoreVisit v;
     RebuildHighScores(v);

@@ -20,9 +20,9 @@ std::string Right(const std::string& text, std::size_t width) {
 }
 
 void Table(const std::vector<PlayerRecord>& players, std::ostream& out) {
-    out << Right("No", 5) << "  " << Padded("Name", 4, kNameCapacity) << "  " << Right("Balance", 14)
-        << "  " << Right("Today", 12) << "  " << Right("Turns", 11) << "  " << Right("Minutes", 7)
-        << "  Last played\n";
+    out << Right("No", 5) << "  " << Padded("Name", 4, kNameCapacity) << "  "
+        << Right("Balance", 14) << "  " << Right("Today", 12) << "  " << Right("Turns", 11) << "  "
+        << Right("Minutes", 7) << "  Last played\n";
     for (const PlayerRecord& p : players)
         out << Right(std::to_string(p.RecordNo), 5) << "  "
             << Padded(Shown(p.PlayerName), p.PlayerName.Length(), kNameCapacity) << "  "
@@ -52,9 +52,9 @@ std::string CsvField(const std::string& text) {
 void Csv(const std::vector<PlayerRecord>& players, std::ostream& out) {
     out << "record,name,balance,today,turns_used,turns_allowed,minutes_left,last_played\r\n";
     for (const PlayerRecord& p : players)
-        out << p.RecordNo << "," << CsvField(Shown(p.PlayerName)) << ","
-            << NumberText(p.TotalScore) << "," << NumberText(p.TodayScore) << ","
-            << p.TurnsUsedToday << "," << p.TurnsAllowedToday << "," << p.MinutesLeftToday << ","
+        out << p.RecordNo << "," << CsvField(Shown(p.PlayerName)) << "," << NumberText(p.TotalScore)
+            << "," << NumberText(p.TodayScore) << "," << p.TurnsUsedToday << ","
+            << p.TurnsAllowedToday << "," << p.MinutesLeftToday << ","
             << CsvField(Shown(p.LastPlayed)) << "\r\n";
 }
 
@@ -92,7 +92,7 @@ void ShowOne(const PlayerRecord& p, std::ostream& out) {
 std::string PlayerName(SysopIo& io, const std::string& command, const std::string& given) {
     std::string error;
     std::string name = NameArgument(given, error);
-    if (name.empty()) Misused(io, command, "\"" + ShownName(given) + "\": " + error);
+    if (name.empty()) Misused(io, command, "\"" + ShownArgument(given) + "\": " + error);
     return name;
 }
 
@@ -124,7 +124,8 @@ int Set(const std::vector<std::string>& args, SysopIo& io) {
     if (name.empty()) return SysopUsage;
     std::optional<int64_t> balance, used, allowed;
     if (const std::string* v = parsed.Value("--balance"))
-        if (!(balance = PointsArgument(*v, error))) return Misused(io, command, "--balance: " + error);
+        if (!(balance = PointsArgument(*v, error)))
+            return Misused(io, command, "--balance: " + error);
     if (const std::string* v = parsed.Value("--turns-used"))
         if (!(used = WholeArgument(*v, 0, INT16_MAX, error)))
             return Misused(io, command, "--turns-used: " + error);
@@ -183,7 +184,7 @@ int PlayersCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (!ParseArgs(args, {}, {"--json", "--csv"}, parsed, error))
         return Misused(io, "players", error);
     if (!parsed.Positional.empty())
-        return Misused(io, "players", "unexpected argument " + ShownName(parsed.Positional[0]));
+        return Misused(io, "players", "unexpected argument " + ShownArgument(parsed.Positional[0]));
     if (parsed.Has("--json") && parsed.Has("--csv"))
         return Misused(io, "players", "give --json or --csv, not both");
     if (!NeedDataDirectory(io)) return SysopFailed;
@@ -205,5 +206,5 @@ int PlayerCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (what == "set") return Set(rest, io);
     if (what == "rename") return Rename(rest, io);
     if (what == "delete") return Delete(rest, io);
-    return Misused(io, "player", "no subcommand " + ShownName(what));
+    return Misused(io, "player", "no subcommand " + ShownArgument(what));
 }

@@ -41,14 +41,15 @@ int SetSettings(const std::vector<std::string>& args, SysopIo& io) {
     if (!ParseArgs(args, {"--bells", "--sysop-level", "--turns-per-day"}, {}, parsed, error))
         return Misused(io, command, error);
     if (!parsed.Positional.empty())
-        return Misused(io, command, "unexpected argument " + ShownName(parsed.Positional[0]));
+        return Misused(io, command, "unexpected argument " + ShownArgument(parsed.Positional[0]));
     if (parsed.Options.empty())
         return Misused(io, command, "give --bells, --sysop-level or --turns-per-day");
     std::optional<bool> bells;
     std::optional<int64_t> level, turns;
     if (const std::string* v = parsed.Value("--bells")) {
         if (*v != "on" && *v != "off")
-            return Misused(io, command, "--bells: give on or off, not \"" + ShownName(*v) + "\"");
+            return Misused(io, command,
+                           "--bells: give on or off, not \"" + ShownArgument(*v) + "\"");
         bells = *v == "on";
     }
     if (const std::string* v = parsed.Value("--sysop-level"))
@@ -77,7 +78,7 @@ int SettingsCommand(const std::vector<std::string>& args, SysopIo& io) {
     if (!args.empty() && args[0] == "set")
         return SetSettings(std::vector<std::string>(args.begin() + 1, args.end()), io);
     if (!args.empty() && !(args.size() == 1 && args[0] == "show"))
-        return Misused(io, "settings", "give show or set, not \"" + ShownName(args[0]) + "\"");
+        return Misused(io, "settings", "give show or set, not \"" + ShownArgument(args[0]) + "\"");
     if (!NeedDataDirectory(io)) return SysopFailed;
     ShowFromFile(io, ShowSettings);
     return SysopOk;
@@ -90,7 +91,7 @@ int JackpotCommand(const std::vector<std::string>& args, SysopIo& io) {
         return SysopOk;
     }
     if (args[0] != "set")
-        return Misused(io, "jackpot", "give show or set, not \"" + ShownName(args[0]) + "\"");
+        return Misused(io, "jackpot", "give show or set, not \"" + ShownArgument(args[0]) + "\"");
     if (args.size() != 2) return Misused(io, "jackpot set", "give the jackpot's new amount");
     std::string error;
     std::optional<int64_t> amount = PointsArgument(args[1], error);

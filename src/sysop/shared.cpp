@@ -32,6 +32,21 @@ std::string ShownName(std::string_view cp437) {
     return out;
 }
 
+std::string ShownArgument(std::string_view utf8) {
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        Utf8Char ch = DecodeUtf8(utf8.substr(at));
+        const bool shown = ch.Is == Utf8Char::Kind::Whole && ch.Valid && ch.Code >= 32 &&
+                           ch.Code != 127 && !(ch.Code >= 0x80 && ch.Code < 0xA0);
+        if (shown)
+            out.append(utf8.substr(at, ch.Length));
+        else
+            AppendUtf8(out, 0xFFFD);
+        at += ch.Is == Utf8Char::Kind::Short ? utf8.size() - at : ch.Length;
+    }
+    return out;
+}
+
 std::string NameArgument(std::string_view utf8, std::string& error) {
     std::string cp437;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -77,7 +92,7 @@ std::optional<int64_t> WholeArgument(std::string_view text, int64_t least, int64
     for (std::size_t i = digits; i < s.size(); ++i)
         whole = whole && s[i] >= '0' && s[i] <= '9';
     if (!whole) {
-        error = "\"" + ShownName(s) + "\" is not a whole number (" + range + ")";
+        error = "\"" + ShownArgument(s) + "\" is not a whole number (" + range + ")";
         return std::nullopt;
     }
     errno = 0;
@@ -121,7 +136,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::stri
             value = a.substr(eq + 1);
             a = a.substr(0, eq);
             if (!among(valueOptions, a)) {
-                error = "unknown option " + ShownName(args[i]);
+                error = "unknown option " + ShownArgument(args[i]);
                 return false;
             }
         } else if (among(valueOptions, a)) {
@@ -131,7 +146,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::stri
             }
             value = args[++i];
         } else if (!among(flags, a)) {
-            error = "unknown option " + ShownName(a);
+            error = "unknown option " + ShownArgument(a);
             return false;
         }
         if (out.Has(a)) {
@@ -146,7 +161,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<std::stri
 bool NeedDataDirectory(SysopIo& io) {
     if (DirExists(DataDirectory)) return true;
     Fail(io, "no " + std::string(DataDirectory) + "/ directory in " +
-                 ShownName(platform::CurrentDirectory()) +
+                 ShownArgument(platform::CurrentDirectory()) +
                  ": not a door directory (give it with --dir)");
     return false;
 }

@@ -28,6 +28,9 @@ std::string ShownName(std::string_view cp437);
 template <int N> std::string Shown(const ShortString<N>& text) {
     return ShownName(text.View());
 }
+// Text of the command line or a path (UTF-8) in a message: a control
+// character or a byte that is no UTF-8 as U+FFFD.
+std::string ShownArgument(std::string_view utf8);
 // A player's name given on the command line (UTF-8) in code page 437:
 // empty when it is not one, why in error. A name is 1 to 30 characters
 // of code page 437, no control character, no blank at either end.

@@ -144,6 +144,9 @@ TEST_F(SysopTest, BadArgumentsAreOneLineAndChangeNothing) {
     const std::string longName(31, 'x');
     const std::vector<BadArgs> cases = {
         {{"frobnicate"}, SysopUsage, "no command frobnicate"},
+        {{"\x1b[2Jx\xc3"}, SysopUsage, "no command \ufffd[2Jx\ufffd"},
+        {{"player", "set", "Bo", "--balance", "1\x1b"}, SysopUsage, "\"1\ufffd\" is not"},
+        {{"player", "set", "Bo", "--j\u00fcrgen"}, SysopUsage, "unknown option --j\u00fcrgen"},
         {{"players", "--xml"}, SysopUsage, "unknown option --xml"},
         {{"players", "--json", "--csv"}, SysopUsage, "not both"},
         {{"players", "--json", "--json"}, SysopUsage, "--json is given twice"},

@@ -21,7 +21,9 @@ class SysopPlayers : public SysopTest {
         SysopTest::SetUp();
         // Code page 437: 0x81 is "ü"; 0x1B (ESC) a control byte a damaged
         // or edited file may hold.
-        AddPlayers({{"Ann Able", 2500}, {"J\x81rgen", 1200}, {"Esc\x1b[2JName", 800},
+        AddPlayers({{"Ann Able", 2500},
+                    {"J\x81rgen", 1200},
+                    {"Esc\x1b[2JName", 800},
                     {"Smith, Jo", 4000}});
     }
 };

@@ -131,7 +131,8 @@ TEST_F(SysopProcess, AStopWhileWaitingChangesNothing) {
     fake::ProcessResult run =
         fake::RunPipstackSysop({"player", "set", "j\u00fcrgen", "--balance", "5000"}, dir, 700);
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Errors, "pipstack-sysop: player: stopped by a signal; nothing more was changed\n");
+    EXPECT_EQ(run.Errors,
+              "pipstack-sysop: player: stopped by a signal; nothing more was changed\n");
     EXPECT_EQ(FileBytes(kPlayers), before);
 }
 
@@ -141,7 +142,8 @@ TEST_F(SysopProcess, VersionAndHelp) {
     EXPECT_EQ(run.Output.rfind("pipstack-sysop (Pipstack) ", 0), 0u) << run.Output;
     run = fake::RunPipstackSysop({"--help"}, dir);
     EXPECT_EQ(run.ExitCode, 0);
-    for (const char* command : {"players", "player show", "settings", "jackpot", "export", "bulletin"})
+    for (const char* command :
+         {"players", "player show", "settings", "jackpot", "export", "bulletin"})
         EXPECT_NE(run.Output.find(std::string("  ") + command), std::string::npos) << command;
 }
 
