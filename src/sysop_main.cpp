@@ -8,8 +8,9 @@
 #include "sysop/command.h"
 
 int main(int argc, char** argv) {
-    // The system clock and the sysop's notes; the terminal stays as it is.
-    platform::InstallSysopPlatform(platform::ReadEnvironment());
+    // No caller, no line, no screen: the clock, the sysop's notes and the
+    // signals (see InstallMaintenancePlatform).
+    platform::InstallMaintenancePlatform(platform::ReadEnvironment());
     SysopIo io{std::cout, std::cerr};
     int code = RunSysop(std::vector<std::string>(argv + 1, argv + argc), io);
     std::cout.flush();

@@ -264,15 +264,16 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     std::atexit(RestoreAtExit);
 }
 
-void InstallSysopPlatform(const Environment& env) {
+void InstallMaintenancePlatform(const Environment& env) {
     InstallTestSettings(env);
+    InstallTestHooks({env.Trace});
     SetClock(&Host.System);
     SetSysopNote(NoteToStderr);
     Handle(SIGTERM, OnStopSignal);
     Handle(SIGHUP, OnStopSignal);
     Handle(SIGINT, OnStopSignal);
     Handle(SIGPIPE, SIG_IGN);
-    std::atexit(RemovePendingTemporaries);
+    std::atexit(RestoreAtExit);
 }
 
 void RestoreLinuxPlatform() {

@@ -14,6 +14,7 @@
 #include "platform/shared_files.h"
 #include "store/store.h"
 #include "sysop/faults.h"
+#include "sysop/shared.h"
 #include "util/dates.h"
 #include "util/helpers.h"
 #include "util/journal.h"
@@ -253,25 +254,16 @@ std::string FindingLine(const CheckFinding& f) {
 int RunCheck(const std::vector<std::string>& args, SysopIo& io) {
     bool repair = false;
     for (const std::string& a : args) {
-        if (a != "--repair") {
-            io.Err << "pipstack-sysop check: unknown argument " << a
-                   << " (usage: pipstack-sysop check [--repair])\n";
-            return SysopUsage;
-        }
+        if (a != "--repair") return Misused(io, "check", "no option " + ShownArgument(a));
         repair = true;
     }
-    if (!platform::IsDirectory(DataDirectory)) {
-        io.Err << "pipstack-sysop: no " << DataDirectory << "/ directory in "
-               << platform::CurrentDirectory()
-               << ": not a door directory, or no visit has made it yet\n";
-        return SysopFailed;
-    }
+    if (!NeedDataDirectory(io)) return SysopFailed;
     // A failure of the store ends the command with its one line.
     KeepRunTimeErrors keep;
     try {
         return repair ? Repair(io) : Check(io);
     } catch (const ProgramEnd& end) {
-        io.Err << "pipstack-sysop: "
+        io.Err << SysopProgram << ": "
                << (end.ExitCode != 0 && !LastRunTimeError().empty() ? LastRunTimeError()
                                                                     : "stopped")
                << "\n";

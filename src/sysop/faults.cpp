@@ -6,9 +6,8 @@
 
 #include "store/records.h"
 #include "store/rules.h"
-#include "store/visit_log.h"
+#include "sysop/shared.h"
 #include "util/helpers.h"
-#include "values/cp437.h"
 #include "values/dates.h"
 
 namespace {
@@ -76,18 +75,6 @@ bool FileVerdict::Changed() const {
     return Mended != Original;
 }
 
-std::string ShownName(std::string_view cp437) {
-    std::string out;
-    for (char c : ShownText(cp437)) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 128)
-            out += c;
-        else
-            AppendUtf8(out, Cp437Glyph(b));
-    }
-    return out;
-}
-
 FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
                             std::string_view today) {
     FileVerdict v;
@@ -145,12 +132,14 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
                         " characters the nodes read");
         const std::string upper = UpperCase(p.PlayerName.View());
         if (auto [it, added] = firstOfName.emplace(upper, index); !added)
-            finding(Fault::DuplicateName,
-                    "the name is record " + std::to_string(it->second) +
-                        "'s too (letter case aside): a caller of that name only ever gets "
-                        "record " +
-                        std::to_string(it->second),
-                    "", "rename or delete one of the two (pipstack-sysop rename, delete)");
+            finding(
+                Fault::DuplicateName,
+                "the name is record " + std::to_string(it->second) +
+                    "'s too (letter case aside): a caller of that name only ever gets "
+                    "record " +
+                    std::to_string(it->second),
+                "",
+                "rename or delete one of the two (pipstack-sysop player rename, player delete)");
         Corrections c;
         CorrectPlayer(p, c);
         if (c.Any()) finding(Fault::Impossible, c.Text(), kLoadedValues);

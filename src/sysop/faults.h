@@ -32,7 +32,3 @@ FileVerdict JudgeHallOfFame(const std::string& bytes, const std::string& file,
 // that table.
 FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
                             const std::string& players);
-
-// A name from a data file as a line shows it: control bytes as \xNN, code
-// page 437 as UTF-8.
-std::string ShownName(std::string_view cp437);

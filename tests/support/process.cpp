@@ -97,28 +97,32 @@ ProcessResult Run(const std::function<void()>& body, const std::string& dir,
 } // namespace
 
 namespace {
-// A body for Run: the program bin with args.
-std::function<void()> Exec(std::string bin, const std::vector<std::string>& args) {
-    return [bin, args = std::vector<std::string>(args)]() mutable {
+ProcessResult RunBinary(std::string bin, const std::vector<std::string>& args,
+                        const std::string& dir, const std::string& stdinText, int termAfterMs,
+                        int timeoutMs, bool keepStdinOpen, bool separateErrors) {
+    auto exec = [&args, &bin] {
         std::vector<char*> argv;
         argv.push_back(bin.data());
-        for (auto& a : args)
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
     };
+    return Run(exec, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen, separateErrors);
 }
 } // namespace
 
 ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
                           const std::string& stdinText, int termAfterMs, int timeoutMs,
                           bool keepStdinOpen, bool separateErrors) {
-    return Run(Exec(PIPSTACK_BINARY, args), dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen,
-               separateErrors);
+    return RunBinary(PIPSTACK_BINARY, args, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen,
+                     separateErrors);
 }
 
-ProcessResult RunSysopProgram(const std::vector<std::string>& args, const std::string& dir) {
-    return Run(Exec(PIPSTACK_SYSOP_BINARY, args), dir, "", 0, 10000, false, true);
+ProcessResult RunPipstackSysop(const std::vector<std::string>& args, const std::string& dir,
+                               int termAfterMs, int timeoutMs) {
+    return RunBinary(PIPSTACK_SYSOP_BINARY, args, dir, "", termAfterMs, timeoutMs, false, true);
 }
 
 ProcessResult RunPipstackForked(const std::function<void()>& prepare,

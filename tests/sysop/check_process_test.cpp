@@ -23,7 +23,7 @@ TEST_F(CheckProcessTest, RealProgramFindsRepairsAndPasses) {
     WriteFile(kPlayers, players);
     fs::create_directory("elsewhere");
 
-    fake::ProcessResult check = fake::RunSysopProgram({"--dir", dir, "check"}, dir + "/elsewhere");
+    fake::ProcessResult check = fake::RunPipstackSysop({"--dir", dir, "check"}, dir + "/elsewhere");
     EXPECT_EQ(check.ExitCode, 1) << check.Output << check.Errors;
     EXPECT_NE(check.Output.find("data/PIPSTACK.Dat record 1 (Bob): RecordNo is 5, not its "
                                 "position 1; --repair sets it to 1\n"),
@@ -36,7 +36,7 @@ TEST_F(CheckProcessTest, RealProgramFindsRepairsAndPasses) {
         << check.Output;
     EXPECT_EQ(check.Errors, "");
 
-    fake::ProcessResult repair = fake::RunSysopProgram({"check", "--repair"}, dir);
+    fake::ProcessResult repair = fake::RunPipstackSysop({"check", "--repair"}, dir);
     EXPECT_EQ(repair.ExitCode, 0) << repair.Output << repair.Errors;
     EXPECT_NE(repair.Output.find("RecordNo is 5, not its position 1; --repair sets it to 1: "
                                  "mended\n"),
@@ -49,14 +49,14 @@ TEST_F(CheckProcessTest, RealProgramFindsRepairsAndPasses) {
     EXPECT_EQ(FileLength(kPlayers), 2u * PlayerRecordSize);
     EXPECT_EQ(RecordAt(1).RecordNo, 1);
 
-    fake::ProcessResult again = fake::RunSysopProgram({"check"}, dir);
+    fake::ProcessResult again = fake::RunPipstackSysop({"check"}, dir);
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     EXPECT_EQ(again.Output, "no faults in data/\n");
 }
 
 TEST_F(CheckProcessTest, RealProgramSaysWhatItCannotDo) {
     fs::remove_all("data");
-    fake::ProcessResult r = fake::RunSysopProgram({"check"}, dir);
+    fake::ProcessResult r = fake::RunPipstackSysop({"check"}, dir);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Output, "");
     EXPECT_NE(r.Errors.find("pipstack-sysop: no data/ directory in "), std::string::npos)
