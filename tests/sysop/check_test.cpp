@@ -7,13 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "store/rules.h"
-#include "store/store_fixture.h"
-#include "sysop/command.h"
+#include "sysop/sysop_fixture.h"
 #include "util/journal.h"
 
 namespace {
@@ -23,11 +21,7 @@ using storetest::Bytes;
 using storetest::FileBytes;
 using storetest::FileLength;
 using storetest::WriteFile;
-
-struct SysopRun {
-    int Code = -1;
-    std::string Out, Err;
-};
+using sysoptest::SysopRun;
 
 // A temporary file's name as a writer of this machine that has died
 // left it: <base>.<host>-<pid>-<16 hex digits>.tmp.
@@ -45,7 +39,7 @@ std::string DeadWritersTemporary(const std::string& base) {
            "-0123456789abcdef.tmp";
 }
 
-class CheckTest : public storetest::StoreTest {
+class CheckTest : public sysoptest::SysopTest {
   public:
     using storetest::StoreTest::AddPlayers;
     // Three players, the statistics, the month's table of those players
@@ -119,16 +113,6 @@ class CheckTest : public storetest::StoreTest {
         Bytes b = FileBytes(path);
         b.resize(n, 0);
         WriteFile(path, b);
-    }
-
-    SysopRun Sysop(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        SysopIo io{out, err};
-        SysopRun r;
-        r.Code = RunSysop(args, io);
-        r.Out = out.str();
-        r.Err = err.str();
-        return r;
     }
 
     // Every regular file of data/ with its bytes.
