@@ -58,7 +58,7 @@ const std::vector<SysopCommand>& SysopCommands() {
         {"players", "[--json | --csv]", "list the players (a table, or JSON or CSV)",
          PlayersCommand},
         {"player", "show NAME | set NAME OPTIONS | rename NAME NEW | delete NAME",
-         "show one player; set --balance N, --turns-used N, --turns-allowed N; rename; delete",
+         "show, set (--balance, --turns-used, --turns-allowed), rename or delete one",
          PlayerCommand},
         {"settings", "[show | set [--bells on|off] [--sysop-level N] [--turns-per-day N]]",
          "show or set the game's settings", SettingsCommand},
