@@ -258,15 +258,6 @@ int RunCheck(const std::vector<std::string>& args, SysopIo& io) {
         repair = true;
     }
     if (!NeedDataDirectory(io)) return SysopFailed;
-    // A failure of the store ends the command with its one line.
-    KeepRunTimeErrors keep;
-    try {
-        return repair ? Repair(io) : Check(io);
-    } catch (const ProgramEnd& end) {
-        io.Err << SysopProgram << ": "
-               << (end.ExitCode != 0 && !LastRunTimeError().empty() ? LastRunTimeError()
-                                                                    : "stopped")
-               << "\n";
-        return SysopFailed;
-    }
+    // A failure of the store ends as the command's error line (RunSysop).
+    return repair ? Repair(io) : Check(io);
 }
