@@ -396,6 +396,23 @@ TEST_F(CheckTest, AStakeOfANodeThatDiedGoesBackToThePlayer) {
     EXPECT_EQ(double(GetTable().HighScores[1]), 1750);
 }
 
+TEST_F(CheckTest, CheckAndRepairWaitForANodeThatHoldsTheLock) {
+    MakeCleanDirectory();
+    ChangePlayer(1, [](PlayerRecord& p) { p.RecordNo = 4; });
+    locktest::OtherNodeLock other;
+    ASSERT_TRUE(other.Held());
+    locktest::ReleaseWhen(clock, other, 3000);
+    EXPECT_EQ(Sysop({"check"}).Code, SysopFailed);
+    EXPECT_GE(clock.Millis(), 3000u);
+    other.Take();
+    ASSERT_TRUE(other.Held());
+    locktest::ReleaseWhen(clock, other, 9000);
+    SysopRun repair = Sysop({"check", "--repair"});
+    EXPECT_EQ(repair.Code, SysopOk) << repair.Out;
+    EXPECT_GE(clock.Millis(), 9000u);
+    EXPECT_EQ(RecordAt(1).RecordNo, 1);
+}
+
 TEST_F(CheckTest, AnEarlierCopyIsNeverOverwritten) {
     MakeCleanDirectory();
     ChangePlayer(2, [](PlayerRecord& p) { p.RecordNo = 0; });
