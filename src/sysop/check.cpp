@@ -161,25 +161,34 @@ bool SameFault(const CheckFinding& a, const CheckFinding& b) {
     return a.Kind == b.Kind && a.File == b.File && a.Record == b.Record;
 }
 
-void Summary(std::ostream& out, const std::vector<CheckFinding>& findings) {
-    std::size_t mendable = 0;
-    for (const CheckFinding& f : findings)
-        if (!f.Repair.empty()) ++mendable;
-    out << Plural(findings.size(), "fault", "faults") << " in " << DataDirectory
-        << "/: " << mendable << " --repair can mend, " << findings.size() - mendable
-        << " it cannot\n";
+// The last line (after prefix): the faults and notes found. SysopOk when
+// no fault was found.
+int Summary(std::ostream& out, const std::vector<CheckFinding>& findings, const char* prefix) {
+    std::size_t faults = 0, mendable = 0, notes = 0;
+    for (const CheckFinding& f : findings) {
+        if (IsNote(f)) {
+            ++notes;
+        } else {
+            ++faults;
+            if (!f.Repair.empty()) ++mendable;
+        }
+    }
+    const std::string noted = notes == 0 ? "" : " (" + Plural(notes, "note", "notes") + ")";
+    out << prefix;
+    if (faults == 0) {
+        out << "no faults in " << DataDirectory << "/" << noted << "\n";
+        return SysopOk;
+    }
+    out << Plural(faults, "fault", "faults") << " in " << DataDirectory << "/: " << mendable
+        << " --repair can mend, " << faults - mendable << " it cannot" << noted << "\n";
+    return SysopFailed;
 }
 
 int Check(SysopIo& io) {
     std::vector<CheckFinding> findings = InspectLocked();
     for (const CheckFinding& f : findings)
         io.Out << FindingLine(f) << "\n";
-    if (findings.empty()) {
-        io.Out << "no faults in " << DataDirectory << "/\n";
-        return SysopOk;
-    }
-    Summary(io.Out, findings);
-    return SysopFailed;
+    return Summary(io.Out, findings, "");
 }
 
 int Repair(SysopIo& io) {
@@ -206,15 +215,10 @@ int Repair(SysopIo& io) {
     }
     for (const std::string& copy : outcome.Copies)
         io.Out << "copy kept: " << copy << "\n";
-    if (after.empty()) {
-        io.Out << "after the repair: no faults in " << DataDirectory << "/\n";
-        return SysopOk;
-    }
-    io.Out << "after the repair:\n";
+    if (!after.empty()) io.Out << "after the repair:\n";
     for (const CheckFinding& f : after)
         io.Out << FindingLine(f) << "\n";
-    Summary(io.Out, after);
-    return SysopFailed;
+    return Summary(io.Out, after, "after the repair: ");
 }
 
 } // namespace
@@ -241,10 +245,14 @@ std::vector<CheckFinding> InspectDataDirectory() {
     return findings;
 }
 
+bool IsNote(const CheckFinding& f) {
+    return f.Kind == Fault::StaleTable;
+}
+
 std::string FindingLine(const CheckFinding& f) {
-    std::string line = f.File;
-    if (f.Record >= 0)
-        line += (f.Kind == Fault::ScoreTable ? " place " : " record ") + std::to_string(f.Record);
+    std::string line = (IsNote(f) ? "note: " : "") + f.File;
+    const bool place = f.Kind == Fault::ScoreTable || f.Kind == Fault::StaleTable;
+    if (f.Record >= 0) line += (place ? " place " : " record ") + std::to_string(f.Record);
     if (!f.Name.empty()) line += " (" + f.Name + ")";
     line += ": " + f.What + "; ";
     line += f.Repair.empty() ? "--repair cannot mend this: " + f.Advice : "--repair " + f.Repair;

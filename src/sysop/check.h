@@ -22,7 +22,8 @@ enum class Fault {
     Impossible,    // numbers the game cannot produce
     BadDate,       // a last visit that is no date
     FutureDate,    // a last visit after today
-    ScoreTable,    // a place of the month's table the player file does not give
+    ScoreTable,    // a place of the month's table no rebuild makes
+    StaleTable,    // the month's table lags behind the player file (a note)
     Journal,       // a change a node left half done
     Stake,         // the stake record of a game whose node died
     Temporary,     // a temporary file whose writer is gone
@@ -49,8 +50,12 @@ struct CheckFinding {
 // behind is looked at, not finished. Store errors end as ProgramEnd.
 std::vector<CheckFinding> InspectDataDirectory();
 
+// A note is no fault: it does not make the check fail, and the repair
+// acts on it all the same.
+bool IsNote(const CheckFinding& finding);
+
 // One finding as one line: file, record, what is wrong, what the repair
-// does (or that it cannot).
+// does (or that it cannot); "note: " before a note.
 std::string FindingLine(const CheckFinding& finding);
 
 // What the repair did: the copies kept of the files it changed (their

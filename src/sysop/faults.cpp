@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "store/records.h"
 #include "store/rules.h"
@@ -243,17 +244,48 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
         return v;
     HighScoreTable table;
     DecodeHighScores(At(bytes), table);
+    // A place naming someone the player file does not hold, or naming a
+    // player a second time, no rebuild makes. A table that only lags
+    // behind the balances is no fault: the door builds it at the high
+    // scores' listing and at the month's end, and a visit that ends by a
+    // hang-up leaves it as it was.
+    std::set<std::string> names;
+    for (std::size_t at = 0; at + PlayerRecordSize <= players.size(); at += PlayerRecordSize) {
+        PlayerRecord p;
+        DecodePlayer(At(players, at), p);
+        names.insert(p.PlayerName.Str());
+    }
+    std::set<std::string> placed;
+    int lagging = -1;
     for (int k = 0; k < 10; ++k) {
-        if (table.HighNames[k] == built.HighNames[k] &&
-            double(table.HighScores[k]) == double(built.HighScores[k]))
-            continue;
-        CheckFinding f = Whole(
-            Fault::ScoreTable, file,
-            "holds " + ShownName(table.HighNames[k].View()) + " with " +
-                PointsText(table.HighScores[k]) + " points; the player file gives " +
-                ShownName(built.HighNames[k].View()) + " with " + PointsText(built.HighScores[k]),
-            rebuild);
-        f.Record = k + 1;
+        const std::string name = table.HighNames[k].Str();
+        std::string wrong;
+        if (table.HighNames[k] == EmptyEntryName && double(table.HighScores[k]) == 0)
+            ; // an empty place
+        else if (!placed.insert(name).second)
+            wrong = "names " + ShownName(name) + " a second time";
+        else if (!names.count(name))
+            wrong = "names " + ShownName(name) + ", who is not in the player file";
+        if (!wrong.empty()) {
+            CheckFinding f = Whole(Fault::ScoreTable, file, wrong, rebuild);
+            f.Record = k + 1;
+            v.Findings.push_back(std::move(f));
+        } else if (lagging < 0 && !(table.HighNames[k] == built.HighNames[k] &&
+                                    double(table.HighScores[k]) == double(built.HighScores[k]))) {
+            lagging = k;
+        }
+    }
+    if (lagging >= 0) {
+        CheckFinding f = Whole(Fault::StaleTable, file,
+                               "lags behind the player file: it holds " +
+                                   ShownName(table.HighNames[lagging].View()) + " with " +
+                                   PointsText(table.HighScores[lagging]) +
+                                   " points where the player file gives " +
+                                   ShownName(built.HighNames[lagging].View()) + " with " +
+                                   PointsText(built.HighScores[lagging]) +
+                                   " (the next listing of the high scores builds it again)",
+                               "builds it again now");
+        f.Record = lagging + 1;
         v.Findings.push_back(std::move(f));
     }
     if (v.Findings.empty()) v.Mended = bytes; // a table that agrees stays as it is

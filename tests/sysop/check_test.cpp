@@ -201,15 +201,20 @@ const std::vector<Damage>& Damages() {
              WriteFile("data/Stats.Dat", b);
          },
          "data/Stats.Dat: holds what no statistics record holds", true},
-        {"score table disagreeing with the players",
+        {"score table naming someone not in the player file",
          [](CheckTest& t) {
              HighScoreTable h = t.GetTable();
-             std::swap(h.HighNames[0], h.HighNames[1]);
+             h.HighNames[2] = "Zed";
              t.PutTable(h);
          },
-         "data/HighScor.Dat place 1: holds Bob with 2,500 points; the player file gives Alice "
-         "with 2,500",
-         true},
+         "data/HighScor.Dat place 3: names Zed, who is not in the player file", true},
+        {"score table naming a player twice",
+         [](CheckTest& t) {
+             HighScoreTable h = t.GetTable();
+             h.HighNames[1] = "Alice";
+             t.PutTable(h);
+         },
+         "data/HighScor.Dat place 2: names Alice a second time", true},
         {"damaged score table",
          [](CheckTest& t) {
              HighScoreTable h = t.GetTable();
@@ -337,6 +342,22 @@ TEST_F(CheckTest, EachDamageIsFoundAndRepairMendsWhatItSays) {
         }
         ExpectCopies(before);
     }
+}
+
+TEST_F(CheckTest, ATableThatLagsBehindTheBalancesIsANoteTheRepairBuildsAgain) {
+    MakeCleanDirectory();
+    ChangePlayer(2, [](PlayerRecord& p) { p.TotalScore = 3000; });
+    SysopRun check = Sysop({"check"});
+    EXPECT_EQ(check.Code, SysopOk) << check.Out;
+    EXPECT_EQ(check.Out, "note: data/HighScor.Dat place 1: lags behind the player file: it holds "
+                         "Alice with 2,500 points where the player file gives Carol with 3,000 "
+                         "(the next listing of the high scores builds it again); --repair builds "
+                         "it again now\n"
+                         "no faults in data/ (1 note)\n");
+    SysopRun repair = Sysop({"check", "--repair"});
+    EXPECT_EQ(repair.Code, SysopOk) << repair.Out;
+    EXPECT_EQ(GetTable().HighNames[0].Str(), "Carol");
+    EXPECT_EQ(Sysop({"check"}).Out, "no faults in data/\n");
 }
 
 TEST_F(CheckTest, RepairKeepsTheChampionsOfAHallOfFameWithoutAMonth) {
