@@ -308,6 +308,34 @@ TEST_F(CheckTest, CleanDirectoryHasNoFaultsAndRepairChangesNothing) {
     EXPECT_EQ(DataFiles(), before);
 }
 
+TEST_F(CheckTest, ADirectoryTheStoreWroteHasNoFaults) {
+    fs::remove_all("data");
+    fs::create_directory("data");
+    for (const char* name : {"Ann Able", "Bob Baker", "ann able"}) {
+        StoreVisit v;
+        v.Caller.Name = name;
+        LoadStats(v);
+        FindOrAddPlayer(v);
+        LoadHighScores(v);
+        LoadHallOfFame(v);
+        DailyPlayerCheck(v);
+        ASSERT_TRUE(TakeStake(v, 100));
+        WriteSettlement(v, [&v] {
+            v.Player.TotalScore = double(v.Player.TotalScore) + 250;
+            v.Player.TodayScore = double(v.Player.TodayScore) + 250;
+            v.Stats.Jackpot = double(v.Stats.Jackpot) + 100;
+        });
+        RecordTodayHigh(v);
+    }
+    // The balances moved since the table was made at the first load.
+    SysopRun check = Sysop({"check"});
+    EXPECT_EQ(check.Code, SysopOk) << check.Out;
+    EXPECT_NE(check.Out.find("no faults in data/ (1 note)\n"), std::string::npos) << check.Out;
+    StoreVisit listing;
+    RebuildHighScores(listing);
+    EXPECT_EQ(Sysop({"check"}).Out, "no faults in data/\n");
+}
+
 TEST_F(CheckTest, EachDamageIsFoundAndRepairMendsWhatItSays) {
     for (const Damage& d : Damages()) {
         SCOPED_TRACE(d.Name);
