@@ -27,7 +27,9 @@ std::string Bytes(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-CheckFinding Whole(Fault kind, const std::string& file, std::string what, std::string repair) {
+// A finding about the whole file.
+CheckFinding FileFinding(Fault kind, const std::string& file, std::string what,
+                         std::string repair) {
     CheckFinding f;
     f.Kind = kind;
     f.File = file;
@@ -37,21 +39,22 @@ CheckFinding Whole(Fault kind, const std::string& file, std::string what, std::s
 }
 
 // A single-record file's length against its record's: a finding when it
-// is shorter (with damaged's text) or longer (the bytes after it are cut).
-// False: too short to be read as a record.
+// is shorter (consequence: what the nodes then do) or longer (the bytes
+// after the record are never read). False: too short to hold a record.
 bool JudgeLength(const std::string& bytes, int size, const std::string& file,
-                 const std::string& damaged, const std::string& mend, FileVerdict& v) {
+                 const std::string& consequence, const std::string& mend, FileVerdict& v) {
     const std::string record = ", a record has " + std::to_string(size) + ": ";
     if (bytes.size() < static_cast<std::size_t>(size)) {
         v.Findings.push_back(
-            Whole(Fault::Short, file, Bytes(bytes.size()) + record + damaged, mend));
+            FileFinding(Fault::Short, file, Bytes(bytes.size()) + record + consequence, mend));
         return false;
     }
     if (bytes.size() > static_cast<std::size_t>(size))
-        v.Findings.push_back(Whole(Fault::Long, file,
-                                   Bytes(bytes.size()) + record + "the " +
-                                       Bytes(bytes.size() - size) + " after it are never read",
-                                   "cuts them off"));
+        v.Findings.push_back(FileFinding(Fault::Long, file,
+                                         Bytes(bytes.size()) + record + "the " +
+                                             Bytes(bytes.size() - size) +
+                                             " after it are never read",
+                                         "cuts them off"));
     return true;
 }
 
@@ -64,7 +67,7 @@ bool JudgeRecord(const std::string& bytes, int size, bool (*plausible)(const uin
                  const std::string& damaged, const std::string& mend, FileVerdict& v) {
     if (!JudgeLength(bytes, size, file, consequence, mend, v)) return false;
     if (plausible(At(bytes))) return true;
-    v.Findings.push_back(Whole(Fault::Damaged, file, damaged + ": " + consequence, mend));
+    v.Findings.push_back(FileFinding(Fault::Damaged, file, damaged + ": " + consequence, mend));
     return false;
 }
 
@@ -84,23 +87,23 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
     const std::size_t rest = bytes.size() % PlayerRecordSize;
     v.Mended = bytes.substr(0, whole * PlayerRecordSize);
     if (rest != 0)
-        v.Findings.push_back(Whole(Fault::OddSize, file,
-                                   Bytes(bytes.size()) + " is no whole number of " +
-                                       std::to_string(PlayerRecordSize) +
-                                       "-byte records: the last " + Bytes(rest) +
-                                       " are a record cut short, which the nodes never read",
-                                   "cuts those " + Bytes(rest) + " off"));
+        v.Findings.push_back(FileFinding(Fault::OddSize, file,
+                                         Bytes(bytes.size()) + " is no whole number of " +
+                                             std::to_string(PlayerRecordSize) +
+                                             "-byte records: the last " + Bytes(rest) +
+                                             " are a record cut short, which the nodes never read",
+                                         "cuts those " + Bytes(rest) + " off"));
     const int32_t todayNumber = DayNumber(today);
     std::map<std::string, int32_t> firstOfName;
     for (std::size_t i = 0; i < whole; ++i) {
         const auto index = static_cast<int32_t>(i);
         if (index > INT16_MAX) {
             // RecordNo cannot name these: the door never writes so many.
-            CheckFinding f =
-                Whole(Fault::OddSize, file,
-                      std::to_string(whole) + " records, more than a record number can name: this "
-                                              "one and those after it are never found",
-                      "");
+            CheckFinding f = FileFinding(Fault::OddSize, file,
+                                         std::to_string(whole) +
+                                             " records, more than a record number can name: this "
+                                             "one and those after it are never found",
+                                         "");
             f.Record = index;
             f.Advice = "delete players, or let the next month start";
             v.Findings.push_back(std::move(f));
@@ -181,7 +184,8 @@ FileVerdict JudgeStatsFile(const std::string& bytes, const std::string& file) {
     DecodeStats(At(bytes), s);
     Corrections c;
     CorrectStats(s, c);
-    if (c.Any()) v.Findings.push_back(Whole(Fault::Impossible, file, c.Text(), kLoadedValues));
+    if (c.Any())
+        v.Findings.push_back(FileFinding(Fault::Impossible, file, c.Text(), kLoadedValues));
     v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
     return v;
 }
@@ -206,17 +210,18 @@ FileVerdict JudgeHallOfFame(const std::string& bytes, const std::string& file,
         reinterpret_cast<const char*>(At(bytes, 1)), std::min<std::size_t>(At(bytes)[0], 3)));
     DecodeHallOfFame(At(bytes), h);
     if (!monthGood) {
-        v.Findings.push_back(Whole(Fault::Damaged, file,
-                                   "the month in progress \"" + stored +
-                                       "\" is no month name: the next node makes the file "
-                                       "anew, without the champions",
-                                   "sets the month in progress to " + std::string(month) +
-                                       " and keeps the champions"));
+        v.Findings.push_back(FileFinding(Fault::Damaged, file,
+                                         "the month in progress \"" + stored +
+                                             "\" is no month name: the next node makes the file "
+                                             "anew, without the champions",
+                                         "sets the month in progress to " + std::string(month) +
+                                             " and keeps the champions"));
         h.CurrentMonth = month;
     }
     Corrections c;
     CorrectHallOfFame(h, c);
-    if (c.Any()) v.Findings.push_back(Whole(Fault::Impossible, file, c.Text(), kLoadedValues));
+    if (c.Any())
+        v.Findings.push_back(FileFinding(Fault::Impossible, file, c.Text(), kLoadedValues));
     v.Mended = Encoded<HallOfFameRecordSize>(EncodeHallOfFame, h);
     return v;
 }
@@ -267,7 +272,7 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
         else if (!names.count(name))
             wrong = "names " + ShownName(name) + ", who is not in the player file";
         if (!wrong.empty()) {
-            CheckFinding f = Whole(Fault::ScoreTable, file, wrong, rebuild);
+            CheckFinding f = FileFinding(Fault::ScoreTable, file, wrong, rebuild);
             f.Record = k + 1;
             v.Findings.push_back(std::move(f));
         } else if (lagging < 0 && !(table.HighNames[k] == built.HighNames[k] &&
@@ -276,15 +281,15 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
         }
     }
     if (lagging >= 0) {
-        CheckFinding f = Whole(Fault::StaleTable, file,
-                               "lags behind the player file: it holds " +
-                                   ShownName(table.HighNames[lagging].View()) + " with " +
-                                   PointsText(table.HighScores[lagging]) +
-                                   " points where the player file gives " +
-                                   ShownName(built.HighNames[lagging].View()) + " with " +
-                                   PointsText(built.HighScores[lagging]) +
-                                   " (the next listing of the high scores builds it again)",
-                               "builds it again now");
+        CheckFinding f = FileFinding(Fault::StaleTable, file,
+                                     "lags behind the player file: it holds " +
+                                         ShownName(table.HighNames[lagging].View()) + " with " +
+                                         PointsText(table.HighScores[lagging]) +
+                                         " points where the player file gives " +
+                                         ShownName(built.HighNames[lagging].View()) + " with " +
+                                         PointsText(built.HighScores[lagging]) +
+                                         " (the next listing of the high scores builds it again)",
+                                     "builds it again now");
         f.Record = lagging + 1;
         v.Findings.push_back(std::move(f));
     }

@@ -9,13 +9,12 @@
 
 #include "sysop/check.h"
 
-// One data file judged: what is wrong with it, and its bytes mended (the
-// same bytes when nothing the repair can mend is wrong).
+// One data file judged: what is wrong with it, its bytes as read and as
+// mended (the same bytes when nothing the repair can mend is wrong).
 struct FileVerdict {
     std::vector<CheckFinding> Findings;
-    std::string Mended;
+    std::string Original, Mended;
     bool Changed() const;
-    std::string Original;
 };
 
 // The player file (file: its name as shown). today: MM/DD/YY.
@@ -27,8 +26,8 @@ FileVerdict JudgeStatsFile(const std::string& bytes, const std::string& file);
 // whose own month is damaged.
 FileVerdict JudgeHallOfFame(const std::string& bytes, const std::string& file,
                             std::string_view month);
-// The month's score table against the table the player file's whole
-// records give (players: the player file's bytes). Its mended bytes are
-// that table.
+// The month's score table against the player file's whole records
+// (players: the player file's bytes); mended, it is the table a rebuild
+// from them makes.
 FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
                             const std::string& players);
