@@ -36,10 +36,9 @@ void Table(const std::vector<PlayerRecord>& players, std::ostream& out) {
 }
 
 // A CSV field (RFC 4180): quoted when it holds a comma, a quote or a
-// line end, or starts with a character a spreadsheet reads as a formula.
+// line end.
 std::string CsvField(const std::string& text) {
-    bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
-                 (!text.empty() && std::string_view("=+-@").find(text[0]) != std::string::npos);
+    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos;
     if (!quote) return text;
     std::string out = "\"";
     for (char c : text) {

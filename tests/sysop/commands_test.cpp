@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
 #include "screens/screens.h"
 #include "store/rules.h"
 #include "sysop/export.h"
 #include "sysop/sysop_fixture.h"
+#include "util/other_node_lock.h"
 
 namespace {
 
@@ -130,6 +132,28 @@ TEST_F(SysopTest, DirOptionNamesTheDoorDirectory) {
     run = Sysop({"--dir", "nowhere", "players"});
     EXPECT_EQ(run.Code, SysopFailed);
     EXPECT_EQ(run.Err, "pipstack-sysop: cannot use the door directory nowhere\n");
+}
+
+std::string NotesTold;
+void KeepNote(std::string_view text) {
+    NotesTold += text;
+}
+
+// A wait of 30 seconds for another node's lock is told on standard error
+// (the sysop's notes); the change lands when the lock is let go.
+TEST_F(SysopTest, ALongWaitForTheLockIsTold) {
+    StatsWithHigh("No-One", 0);
+    NotesTold.clear();
+    platform::SetSysopNote(KeepNote);
+    locktest::OtherNodeLock other;
+    ASSERT_TRUE(other.Held());
+    locktest::ReleaseWhen(clock, other, 31000);
+    SysopRun run = Sysop({"jackpot", "set", "77"});
+    platform::SetSysopNote(nullptr);
+    ASSERT_EQ(run.Code, SysopOk) << run.Err;
+    EXPECT_EQ(NotesTold, "pipstack-sysop: waiting 30 s for the node lock data/busy.$$$ to write "
+                         "data\\Stats.Dat: another node holds it\n");
+    EXPECT_EQ(double(StatsInFile().Jackpot), 77);
 }
 
 struct BadArgs {

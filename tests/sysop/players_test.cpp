@@ -45,12 +45,14 @@ TEST_F(SysopPlayers, ListsTheTableWithNamesAsUtf8AndNoControlByte) {
 }
 
 TEST_F(SysopPlayers, ListsCsvWithQuotedFields) {
+    AddPlayers({{"Tom \"T\"", 10}});
     SysopRun run = Sysop({"players", "--csv"});
     ASSERT_EQ(run.Code, SysopOk) << run.Err;
     EXPECT_EQ(run.Out.substr(0, run.Out.find("\r\n")),
               "record,name,balance,today,turns_used,turns_allowed,minutes_left,last_played");
     EXPECT_NE(run.Out.find("\r\n1,J\u00fcrgen,1200,0,0,50,30,12/13/26\r\n"), std::string::npos);
     EXPECT_NE(run.Out.find("\r\n3,\"Smith, Jo\",4000,"), std::string::npos);
+    EXPECT_NE(run.Out.find("\r\n4,\"Tom \"\"T\"\"\",10,"), std::string::npos);
 }
 
 TEST_F(SysopPlayers, ListsJsonWithEscapedNames) {
