@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""Three boards linked by real binkd daemons on 127.0.0.1: a league's hub
+and two members, set up from the README's league section as written.
+
+    binkd_net.py transport     mail between the boards, secure and insecure
+    binkd_net.py cleanup       every way out ends the daemons, removes the files
+    binkd_net.py hang [--limit SECONDS]   (for cleanup) start, wait to be stopped
+
+Each board gets a directory of its own standing for its root: the README's
+binkd.cfg lines with /var/spool/ftn and /var/log/binkd moved into it, the
+example host names replaced by 127.0.0.1 and the binkp port by a free one
+(the second member is the README's member with its own address, name and
+password). Each board's binkd answers calls (binkd -s); mail moves only
+when a board polls with the README's own command (binkd -p -P ADDRESS),
+so every delivery is one bounded session and no timer of binkd's is
+waited for.
+
+The daemons run in process groups of their own and are ended, and the
+boards' directories removed, on every way out: a normal end, a failed
+check, an exception, SIGTERM or SIGINT, or the run's own time limit.
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+README = os.path.join(HERE, '..', '..', 'README.md')
+BINKD = shutil.which('binkd') or '/usr/sbin/binkd'
+
+# The whole run's limit: below the test's CTest TIMEOUT, so the run ends
+# its daemons and removes its directories itself.
+RUN_LIMIT_SECONDS = 100
+# One poll (one binkp session between two boards on this machine).
+POLL_LIMIT_SECONDS = 30
+
+HUB, MEMBER1, MEMBER2 = '2:5020/100', '2:5020/101', '2:5020/102'
+# What makes the second member out of the README's member.
+MEMBER2_CHANGES = [('2:5020/101', MEMBER2), ('LinkOne101', 'LinkTwo102'),
+                   ('Member One BBS', 'Member Two BBS')]
+
+
+class Failure(Exception):
+    pass
+
+
+def readme_block(name):
+    """The lines of the README's block marked <!-- league: NAME -->."""
+    lines = open(README, encoding='utf-8').read().split('\n')
+    marker = '<!-- league: %s -->' % name
+    for i, line in enumerate(lines):
+        if line.strip() == marker:
+            indent = len(line) - len(line.lstrip()) + 4
+            block = []
+            for body in lines[i + 1:]:
+                if body.strip() and not body.startswith(' ' * indent):
+                    break
+                block.append(body[indent:])
+            while block and not block[0].strip():
+                block.pop(0)
+            while block and not block[-1].strip():
+                block.pop()
+            if block:
+                return block
+    raise Failure('README.md has no block marked %r' % marker)
+
+
+def replaced(lines, changes):
+    out = []
+    for line in lines:
+        for old, new in changes:
+            line = line.replace(old, new)
+        out.append(line)
+    return out
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def bso_flow_name(address, flavour='f'):
+    """The BSO flow file of a node in the default zone: net and node in hex."""
+    net, node = re.fullmatch(r'\d+:(\d+)/(\d+)', address).groups()
+    return '%04x%04x.%slo' % (int(net), int(node), flavour)
+
+
+def poll_command(crontab_line):
+    """The binkd poll of a README crontab line, as an argument list."""
+    for part in crontab_line.split('&&'):
+        words = part.split()
+        starts = [i for i, w in enumerate(words) if os.path.basename(w) == 'binkd']
+        if starts and '-P' in words:
+            return words[starts[0]:]
+    raise Failure('no binkd poll in %r' % crontab_line)
+
+
+class Board:
+    def __init__(self, name, address, root, port):
+        self.name, self.address, self.root, self.port = name, address, root, port
+        self.spool = os.path.join(root, 'spool')
+        self.outbound = os.path.join(self.spool, 'outb')
+        self.inbound = os.path.join(self.spool, 'inb')
+        self.insecure = os.path.join(self.spool, 'insecure')
+        self.partial = os.path.join(self.spool, 'partial')
+        self.logdir = os.path.join(root, 'log')
+        self.config = os.path.join(root, 'binkd.cfg')
+        self.daemon = None
+
+    def local(self, text):
+        """A README path or name as this board has it."""
+        return (text.replace('/var/spool/ftn', self.spool)
+                .replace('/var/log/binkd', self.logdir)
+                .replace('/etc/binkd/binkd.cfg', self.config))
+
+    def write_config(self, lines, ports):
+        changes = [('/var/spool/ftn', self.spool), ('/var/log/binkd', self.logdir),
+                   ('iport 24554', 'iport %d' % self.port)]
+        for host, port in ports.items():
+            changes.append(('%s:24554' % host, '127.0.0.1:%d' % port))
+        text = replaced(lines, changes)
+        leftover = [l for l in text if 'example.org' in l or '/var/' in l]
+        if leftover:
+            raise Failure('%s: README lines not made local: %r' % (self.name, leftover))
+        # This machine only: answer on the loopback address.
+        text.append('bindaddr 127.0.0.1')
+        for d in (self.outbound, self.inbound, self.insecure, self.partial, self.logdir):
+            os.makedirs(d, exist_ok=True)
+        with open(self.config, 'w') as f:
+            f.write('\n'.join(text) + '\n')
+
+    def start(self):
+        log = open(os.path.join(self.root, 'daemon.out'), 'wb')
+        self.daemon = subprocess.Popen([BINKD, '-s', '-q', self.config], stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        log.close()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.daemon.poll() is not None:
+                raise Failure('%s: binkd ended at start:\n%s' % (self.name, self.log()))
+            try:
+                socket.create_connection(('127.0.0.1', self.port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise Failure('%s: binkd does not answer on port %d' % (self.name, self.port))
+
+    def stop(self):
+        if self.daemon is None:
+            return
+        for sig, wait in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+            try:
+                os.killpg(self.daemon.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.daemon.wait(timeout=wait)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        # Session children binkd forked are in the same group.
+        try:
+            os.killpg(self.daemon.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.daemon = None
+
+    def poll(self, crontab_line):
+        """Run the binkd poll of a README crontab line as this board."""
+        argv = [self.local(w) for w in poll_command(crontab_line)]
+        argv[0] = BINKD
+        proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+        try:
+            out, _ = proc.communicate(timeout=POLL_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            raise Failure('%s: poll did not end within %ds:\n%s' %
+                          (self.name, POLL_LIMIT_SECONDS, self.log()))
+        return proc.returncode, out.decode('utf-8', 'replace')
+
+    def queue(self, to_address, name, data, flavour='f'):
+        """A file in this board's outbound for to_address, sent and deleted (^)."""
+        path = os.path.join(self.outbound, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        with open(os.path.join(self.outbound, bso_flow_name(to_address, flavour)), 'a') as f:
+            f.write('^%s\n' % path)
+        return path
+
+    def log(self):
+        try:
+            with open(os.path.join(self.logdir, 'binkd.log'), errors='replace') as f:
+                return ''.join(f.readlines()[-40:])
+        except OSError:
+            return '(no log)'
+
+
+class Net:
+    """The hub and two members, each with its own binkd answering calls."""
+
+    def __enter__(self):
+        self.root = tempfile.mkdtemp(prefix='pipstack-league-')
+        self.boards = []
+        try:
+            ports = {'hub.example.org': free_port(), 'member1.example.org': free_port(),
+                     'member2.example.org': free_port()}
+            self.hub = Board('hub', HUB, os.path.join(self.root, 'hub'),
+                             ports['hub.example.org'])
+            self.member1 = Board('member1', MEMBER1, os.path.join(self.root, 'member1'),
+                                 ports['member1.example.org'])
+            self.member2 = Board('member2', MEMBER2, os.path.join(self.root, 'member2'),
+                                 ports['member2.example.org'])
+            self.boards = [self.hub, self.member1, self.member2]
+            member = readme_block('member binkd.cfg')
+            self.hub.write_config(readme_block('hub binkd.cfg'), ports)
+            self.member1.write_config(member, ports)
+            self.member2.write_config(replaced(member, MEMBER2_CHANGES), ports)
+            for board in self.boards:
+                board.start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for board in self.boards:
+            board.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def members(self):
+        return [self.member1, self.member2]
+
+    def stranger(self, name, address, password):
+        """One more board, not started, calling the hub as ADDRESS with
+        PASSWORD (- for none): made from the README's member lines."""
+        board = Board(name, address, os.path.join(self.root, name), free_port())
+        lines = replaced(readme_block('member binkd.cfg'),
+                         [('2:5020/101@fidonet', address + '@fidonet'),
+                          ('LinkOne101', password)])
+        board.write_config(lines, {'hub.example.org': self.hub.port})
+        return board
+
+
+def files_in(directory):
+    return sorted(n for n in os.listdir(directory)
+                  if os.path.isfile(os.path.join(directory, n)))
+
+
+def check(condition, what, *boards):
+    if not condition:
+        raise Failure(what + ''.join('\n--- %s log:\n%s' % (b.name, b.log()) for b in boards))
+    print('ok   ' + what)
+
+
+def transport(net):
+    """Files queued in a BSO outbound reach the other side's secure inbound
+    over password-protected sessions; a caller without the password reaches
+    only the insecure inbound, or nothing."""
+    export_line, import_line = readme_block('member crontab')
+    hub, m1, m2 = net.hub, net.member1, net.member2
+
+    # Member 1 queues a file for the hub and polls (the export line's poll).
+    sent = m1.queue(HUB, 'm1month.pkt', b'member one month\n')
+    rc, out = m1.poll(export_line)
+    check(rc == 0, 'member 1 polls the hub (exit %d)' % rc, m1, hub)
+    check(files_in(hub.inbound) == ['m1month.pkt'],
+          'member 1\'s file is in the hub\'s secure inbound: %r' % files_in(hub.inbound), m1, hub)
+    check(open(os.path.join(hub.inbound, 'm1month.pkt'), 'rb').read() == b'member one month\n',
+          'it arrives whole', hub)
+    check(files_in(hub.insecure) == [], 'the hub\'s insecure inbound stays empty', hub)
+    check(not os.path.exists(sent) and files_in(m1.outbound) == [],
+          'the sent file and its flow file left member 1\'s outbound: %r'
+          % files_in(m1.outbound), m1)
+
+    # The hub queues a file for each member; each member's poll takes its own.
+    for member in net.members():
+        hub.queue(member.address, 'to%s.pkt' % member.name, member.name.encode() * 3)
+    for member in net.members():
+        rc, out = member.poll(import_line)
+        check(rc == 0, '%s polls the hub (exit %d)' % (member.name, rc), member, hub)
+        check(files_in(member.inbound) == ['to%s.pkt' % member.name],
+              '%s takes only its own file into its secure inbound: %r'
+              % (member.name, files_in(member.inbound)), member, hub)
+        check(open(os.path.join(member.inbound, 'to%s.pkt' % member.name), 'rb').read()
+              == member.name.encode() * 3, 'it arrives whole', member)
+        check(files_in(member.insecure) == [], '%s\'s insecure inbound stays empty'
+              % member.name, member)
+    check(files_in(hub.outbound) == [], 'the hub\'s outbound is empty once both polled: %r'
+          % files_in(hub.outbound), hub)
+
+    # The hub calls a member itself (the member's daemon answers).
+    hub.queue(MEMBER2, 'push.pkt', b'pushed\n')
+    rc, out = hub.poll('binkd -p -P %s /etc/binkd/binkd.cfg' % MEMBER2)
+    check(rc == 0 and 'push.pkt' in files_in(m2.inbound),
+          'the hub\'s call delivers into member 2\'s secure inbound', hub, m2)
+
+    # A board claiming member 1's address with the wrong password: refused,
+    # nothing in either of the hub's inbounds, its file still queued.
+    before = (files_in(hub.inbound), files_in(hub.insecure))
+    forger = net.stranger('forger', MEMBER1, 'WrongPassword')
+    forged = forger.queue(HUB, 'forged.pkt', b'forged\n')
+    forger.poll(import_line)
+    check('incorrect password' in hub.log(), 'the hub refuses the wrong password', hub, forger)
+    check((files_in(hub.inbound), files_in(hub.insecure)) == before,
+          'a wrong password delivers nothing into either inbound', hub, forger)
+    check(os.path.exists(forged), 'the refused file stays in the caller\'s outbound', forger)
+
+    # A board the hub does not list, calling without a password: a
+    # non-secure session, its file lands in the insecure inbound only.
+    stranger = net.stranger('stranger', '2:5020/199', '-')
+    stranger.queue(HUB, 'stranger.pkt', b'not a member\n')
+    rc, out = stranger.poll(import_line)
+    check('stranger.pkt' in files_in(hub.insecure),
+          'an unlisted board\'s file lands in the hub\'s insecure inbound: %r'
+          % files_in(hub.insecure), hub, stranger)
+    check('stranger.pkt' not in files_in(hub.inbound),
+          'and never in the secure inbound, the only one the league reads', hub)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie is dead; only its parent's wait removes it.
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False
+
+
+def hang(net):
+    """Print the run's directory and daemons, then wait to be stopped."""
+    print(net.root, *[b.daemon.pid for b in net.boards], flush=True)
+    while True:
+        time.sleep(1)
+
+
+def cleanup():
+    """Every way out ends the daemons and removes the directories: a check
+    failing here, a SIGTERM and the run's own limit in a run of its own."""
+    def left_behind(root, pids):
+        return [p for p in pids if alive(p)] + ([root] if os.path.exists(root) else [])
+
+    runs = []
+    try:
+        with Net() as inner:
+            runs.append((inner.root, [b.daemon.pid for b in inner.boards]))
+            raise Failure('a failing check')
+    except Failure:
+        pass
+    check(left_behind(*runs[0]) == [], 'a failed check leaves no daemon and no directory')
+
+    for how, argv in (('SIGTERM', ['hang']), ('its limit', ['hang', '--limit', '3'])):
+        proc = subprocess.Popen([sys.executable, os.path.abspath(__file__)] + argv,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        words = proc.stdout.readline().split()
+        check(len(words) == 4, 'a run started three daemons (%s)' % how)
+        if how == 'SIGTERM':
+            proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise Failure('a run did not end by %s' % how)
+        proc.stdout.close()
+        proc.stderr.close()
+        root, pids = words[0].decode(), [int(w) for w in words[1:]]
+        check(proc.returncode == 1 and left_behind(root, pids) == [],
+              'a run ended by %s leaves no daemon and no directory' % how)
+
+
+MODES = {'transport': transport, 'cleanup': cleanup, 'hang': hang}
+# CTest's code for a test that could not run here (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def main(argv):
+    limit = RUN_LIMIT_SECONDS
+    if len(argv) == 4 and argv[2] == '--limit' and argv[3].isdigit():
+        limit, argv = int(argv[3]), argv[:2]
+    if len(argv) != 2 or argv[1] not in MODES:
+        print(__doc__, file=sys.stderr)
+        return 2
+    if not os.access(BINKD, os.X_OK):
+        print('skipped: binkd is not installed (Debian package binkd)', file=sys.stderr)
+        return SKIPPED
+
+    def stop(signum, frame):
+        raise Failure('stopped by signal %d' % signum)
+
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+        signal.signal(sig, stop)
+    signal.alarm(limit)
+    try:
+        if argv[1] == 'cleanup':
+            cleanup()
+        else:
+            with Net() as net:
+                MODES[argv[1]](net)
+    except Failure as e:
+        print('FAIL ' + str(e), file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
