@@ -105,35 +105,53 @@ class Board:
     def __init__(self, name, address, root, port):
         self.name, self.address, self.root, self.port = name, address, root, port
         self.spool = os.path.join(root, 'spool')
-        self.outbound = os.path.join(self.spool, 'outb')
-        self.inbound = os.path.join(self.spool, 'inb')
-        self.insecure = os.path.join(self.spool, 'insecure')
-        self.partial = os.path.join(self.spool, 'partial')
         self.logdir = os.path.join(root, 'log')
         self.config = os.path.join(root, 'binkd.cfg')
+        self.door = os.path.join(root, 'door')
         self.daemon = None
 
     def local(self, text):
         """A README path or name as this board has it."""
         return (text.replace('/var/spool/ftn', self.spool)
                 .replace('/var/log/binkd', self.logdir)
-                .replace('/etc/binkd/binkd.cfg', self.config))
+                .replace('/etc/binkd/binkd.cfg', self.config)
+                .replace('/var/games/pipstack', self.door))
 
     def write_config(self, lines, ports):
-        changes = [('/var/spool/ftn', self.spool), ('/var/log/binkd', self.logdir),
-                   ('iport 24554', 'iport %d' % self.port)]
+        """This board's binkd.cfg: the README's lines made local."""
+        changes = [('iport 24554', 'iport %d' % self.port)]
         for host, port in ports.items():
             changes.append(('%s:24554' % host, '127.0.0.1:%d' % port))
-        text = replaced(lines, changes)
+        text = [self.local(l) for l in replaced(lines, changes)]
         leftover = [l for l in text if 'example.org' in l or '/var/' in l]
         if leftover:
             raise Failure('%s: README lines not made local: %r' % (self.name, leftover))
+        words = {l.split()[0]: l.split()[1:] for l in text if l.strip()}
+        self.outbound = words['domain'][1]
+        self.inbound = words['inbound'][0]
+        self.insecure = words['inbound-nonsecure'][0]
+        self.nodes = [l.split()[1].split('@')[0] for l in text if l.startswith('node ')]
         # This machine only: answer on the loopback address.
         text.append('bindaddr 127.0.0.1')
-        for d in (self.outbound, self.inbound, self.insecure, self.partial, self.logdir):
+        for d in (self.outbound, self.inbound, self.insecure, words['temp-inbound'][0],
+                  os.path.dirname(words['log'][0])):
             os.makedirs(d, exist_ok=True)
         with open(self.config, 'w') as f:
             f.write('\n'.join(text) + '\n')
+
+    def write_league_config(self, lines):
+        """league.cfg in this board's door directory: the README's lines made
+        local; returns its keys, each with its values in order."""
+        text = [self.local(l) for l in lines]
+        os.makedirs(self.door, exist_ok=True)
+        with open(os.path.join(self.door, 'league.cfg'), 'w') as f:
+            f.write('\n'.join(text) + '\n')
+        keys = {}
+        for line in text:
+            key, _, value = line.split('#')[0].partition('=')
+            if value:
+                keys.setdefault(key.strip(), []).append(value.strip())
+        return keys
 
     def start(self):
         log = open(os.path.join(self.root, 'daemon.out'), 'wb')
@@ -197,7 +215,7 @@ class Board:
 
     def log(self):
         try:
-            with open(os.path.join(self.logdir, 'binkd.log'), errors='replace') as f:
+            with open(os.path.join(self.logdir, 'binkd'), errors='replace') as f:
                 return ''.join(f.readlines()[-40:])
         except OSError:
             return '(no log)'
@@ -223,6 +241,13 @@ class Net:
             self.hub.write_config(readme_block('hub binkd.cfg'), ports)
             self.member1.write_config(member, ports)
             self.member2.write_config(replaced(member, MEMBER2_CHANGES), ports)
+            self.league = {
+                self.hub: self.hub.write_league_config(readme_block('hub league.cfg')),
+                self.member1: self.member1.write_league_config(
+                    readme_block('member league.cfg')),
+                self.member2: self.member2.write_league_config(
+                    replaced(readme_block('member league.cfg'), MEMBER2_CHANGES)),
+            }
             for board in self.boards:
                 board.start()
         except BaseException:
@@ -267,6 +292,20 @@ def transport(net):
     only the insecure inbound, or nothing."""
     export_line, import_line = readme_block('member crontab')
     hub, m1, m2 = net.hub, net.member1, net.member2
+
+    # Each board's league.cfg names its binkd's outbound and secure inbound,
+    # and the links binkd has passwords for.
+    for board, keys in net.league.items():
+        check(keys['outbound'] == [board.outbound] and keys['inbound'] == [board.inbound]
+              and board.inbound != board.insecure and keys['address'] == [board.address],
+              '%s\'s league.cfg names its own address, binkd\'s outbound and secure inbound'
+              % board.name)
+    check(sorted(v.split()[0] for v in net.league[hub]['member']) == hub.nodes
+          == [MEMBER1, MEMBER2] and net.league[hub]['hub'] == [HUB],
+          'the hub\'s members are the links its binkd has passwords for')
+    for member in net.members():
+        check(net.league[member]['hub'] == [HUB] and member.nodes == [HUB],
+              '%s\'s hub is its one binkd link' % member.name)
 
     # Member 1 queues a file for the hub and polls (the export line's poll).
     sent = m1.queue(HUB, 'm1month.pkt', b'member one month\n')
