@@ -280,6 +280,16 @@ def files_in(directory):
                   if os.path.isfile(os.path.join(directory, n)))
 
 
+def settled(condition, seconds=10):
+    """condition() once it holds, or at the end of SECONDS: the answering
+    board ends its side of a session (removes what it sent, its .bsy) a
+    moment after the caller's poll has returned."""
+    deadline = time.monotonic() + seconds
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return condition()
+
+
 def check(condition, what, *boards):
     if not condition:
         raise Failure(what + ''.join('\n--- %s log:\n%s' % (b.name, b.log()) for b in boards))
@@ -311,7 +321,7 @@ def transport(net):
     sent = m1.queue(HUB, 'm1month.pkt', b'member one month\n')
     rc, out = m1.poll(export_line)
     check(rc == 0, 'member 1 polls the hub (exit %d)' % rc, m1, hub)
-    check(files_in(hub.inbound) == ['m1month.pkt'],
+    check(settled(lambda: files_in(hub.inbound) == ['m1month.pkt']),
           'member 1\'s file is in the hub\'s secure inbound: %r' % files_in(hub.inbound), m1, hub)
     check(open(os.path.join(hub.inbound, 'm1month.pkt'), 'rb').read() == b'member one month\n',
           'it arrives whole', hub)
@@ -333,13 +343,13 @@ def transport(net):
               == member.name.encode() * 3, 'it arrives whole', member)
         check(files_in(member.insecure) == [], '%s\'s insecure inbound stays empty'
               % member.name, member)
-    check(files_in(hub.outbound) == [], 'the hub\'s outbound is empty once both polled: %r'
-          % files_in(hub.outbound), hub)
+    check(settled(lambda: files_in(hub.outbound) == []),
+          'the hub\'s outbound is empty once both polled: %r' % files_in(hub.outbound), hub)
 
     # The hub calls a member itself (the member's daemon answers).
     hub.queue(MEMBER2, 'push.pkt', b'pushed\n')
     rc, out = hub.poll('binkd -p -P %s /etc/binkd/binkd.cfg' % MEMBER2)
-    check(rc == 0 and 'push.pkt' in files_in(m2.inbound),
+    check(rc == 0 and settled(lambda: 'push.pkt' in files_in(m2.inbound)),
           'the hub\'s call delivers into member 2\'s secure inbound', hub, m2)
 
     # A board claiming member 1's address with the wrong password: refused,
@@ -358,7 +368,7 @@ def transport(net):
     stranger = net.stranger('stranger', '2:5020/199', '-')
     stranger.queue(HUB, 'stranger.pkt', b'not a member\n')
     rc, out = stranger.poll(import_line)
-    check('stranger.pkt' in files_in(hub.insecure),
+    check(settled(lambda: 'stranger.pkt' in files_in(hub.insecure)),
           'an unlisted board\'s file lands in the hub\'s insecure inbound: %r'
           % files_in(hub.insecure), hub, stranger)
     check('stranger.pkt' not in files_in(hub.inbound),
