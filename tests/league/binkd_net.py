@@ -330,9 +330,12 @@ def transport(net):
           'the sent file and its flow file left member 1\'s outbound: %r'
           % files_in(m1.outbound), m1)
 
-    # The hub queues a file for each member; each member's poll takes its own.
-    for member in net.members():
-        hub.queue(member.address, 'to%s.pkt' % member.name, member.name.encode() * 3)
+    # The hub queues a file for each member, one in a normal flow file
+    # (.flo), one in a crash one (.clo); each member's poll takes its own.
+    for member, flavour in zip(net.members(), 'fc'):
+        hub.queue(member.address, 'to%s.pkt' % member.name, member.name.encode() * 3, flavour)
+    check(sorted(n for n in files_in(hub.outbound) if n.endswith('lo'))
+          == ['139c0065.flo', '139c0066.clo'], 'the hub\'s flow files name net and node in hex')
     for member in net.members():
         rc, out = member.poll(import_line)
         check(rc == 0, '%s polls the hub (exit %d)' % (member.name, rc), member, hub)
