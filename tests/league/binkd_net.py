@@ -6,11 +6,11 @@ and two members, set up from the README's league section as written.
     binkd_net.py cleanup       every way out ends the daemons, removes the files
     binkd_net.py hang [--limit SECONDS]   (for cleanup) start, wait to be stopped
 
-Each board gets a directory of its own standing for its root: the README's
-binkd.cfg lines with /var/spool/ftn and /var/log/binkd moved into it, the
-example host names replaced by 127.0.0.1 and the binkp port by a free one
-(the second member is the README's member with its own address, name and
-password). Each board's binkd answers calls (binkd -s); mail moves only
+Each board gets a directory of its own in place of the root directory:
+its binkd.cfg and league.cfg are the README's lines with /var/spool/ftn,
+/var/log/binkd and /var/games/pipstack moved into it, the example host
+names replaced by 127.0.0.1 and the binkp port by a free one (the second
+member is the README's member with its own address, name and password). Each board's binkd answers calls (binkd -s); mail moves only
 when a board polls with the README's own command (binkd -p -P ADDRESS),
 so every delivery is one bounded session and no timer of binkd's is
 waited for.
@@ -256,9 +256,16 @@ class Net:
         return self
 
     def __exit__(self, *exc):
-        for board in self.boards:
-            board.stop()
-        shutil.rmtree(self.root, ignore_errors=True)
+        # No signal or time limit may cut the clean-up short.
+        stops = (signal.SIGTERM, signal.SIGINT, signal.SIGALRM)
+        saved = {sig: signal.signal(sig, signal.SIG_IGN) for sig in stops}
+        try:
+            for board in self.boards:
+                board.stop()
+            shutil.rmtree(self.root, ignore_errors=True)
+        finally:
+            for sig, handler in saved.items():
+                signal.signal(sig, handler)
         return False
 
     def members(self):
