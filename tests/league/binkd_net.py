@@ -4,16 +4,19 @@ and two members, set up from the README's league section as written.
 
     binkd_net.py transport     mail between the boards, secure and insecure
     binkd_net.py cleanup       every way out ends the daemons, removes the files
+    binkd_net.py league PIPSTACK PIPSTACK_SYSOP   the league's month end to end
     binkd_net.py hang [--limit SECONDS]   (for cleanup) start, wait to be stopped
 
 Each board gets a directory of its own in place of the root directory:
 its binkd.cfg and league.cfg are the README's lines with /var/spool/ftn,
 /var/log/binkd and /var/games/pipstack moved into it, the example host
 names replaced by 127.0.0.1 and the binkp port by a free one (the second
-member is the README's member with its own address, name and password). Each board's binkd answers calls (binkd -s); mail moves only
-when a board polls with the README's own command (binkd -p -P ADDRESS),
-so every delivery is one bounded session and no timer of binkd's is
-waited for.
+member is the README's member with its own address, name and password).
+Each board's binkd answers calls (binkd -s); mail moves only when a board
+polls with the README's own command (binkd -p -P ADDRESS), so every
+delivery is one bounded session and no timer of binkd's is waited for.
+A visit on a board's door is played as tests/e2e/line_visit.py plays
+one, through the pyte terminal emulator on a pseudo-terminal.
 
 The daemons run in process groups of their own and are ended, and the
 boards' directories removed, on every way out: a normal end, a failed
@@ -36,6 +39,7 @@ BINKD = shutil.which('binkd') or '/usr/sbin/binkd'
 # The whole run's limit: below the test's CTest TIMEOUT, so the run ends
 # its daemons and removes its directories itself.
 RUN_LIMIT_SECONDS = 100
+LEAGUE_LIMIT_SECONDS = 300
 # One poll (one binkp session between two boards on this machine).
 POLL_LIMIT_SECONDS = 30
 
@@ -440,7 +444,137 @@ def cleanup():
               'a run ended by %s leaves no daemon and no directory' % how)
 
 
-MODES = {'transport': transport, 'cleanup': cleanup, 'hang': hang}
+def run_line(board, line, sysop):
+    """Run a README crontab line (its commands joined by &&) as BOARD, with
+    the board's directories and this build's pipstack-sysop; the outputs."""
+    outputs = []
+    for part in line.split('&&'):
+        words = part.split()
+        if len(words) >= 5 and all(re.fullmatch(r'[0-9*/,-]+', w) for w in words[:5]):
+            words = words[5:]  # the crontab's time fields
+        if words[:3] == ['sudo', '-u', 'ftn']:
+            words = words[3:]
+        if os.path.basename(words[0]) == 'binkd':
+            rc, out = board.poll(part)
+        else:
+            if words[0] != 'pipstack-sysop':
+                raise Failure('%r: neither binkd nor pipstack-sysop' % part)
+            argv = [sysop] + [board.local(w) for w in words[1:]]
+            proc = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=POLL_LIMIT_SECONDS)
+            rc, out = proc.returncode, proc.stdout.decode('utf-8', 'replace')
+        check(rc == 0, '%s: %s (exit %d)%s' % (board.name, ' '.join(words[:5]), rc,
+                                              '' if rc == 0 else '\n' + out), board)
+        outputs.append(out)
+    return outputs
+
+
+def board_door(binary, board, caller):
+    """The door in BOARD's door directory, a caller on a serial line."""
+    sys.path.insert(0, os.path.join(HERE, '..', 'e2e'))
+    import line_visit
+
+    class BoardDoor(line_visit.Door):
+        def __init__(self):
+            self.binary, self.dir = binary, board.door
+            drop = os.path.join(self.dir, 'drop')
+            os.makedirs(drop, exist_ok=True)
+            with open(os.path.join(self.dir, 'door.cfg'), 'wb') as f:
+                f.write(('GAP\r\n%s\r\n\r\n\r\n0\r\n' % drop).encode())
+            with open(os.path.join(drop, 'DOOR.SYS'), 'wb') as f:
+                f.write(('\r\n'.join(line_visit.door_sys(name=caller)) + '\r\n')
+                        .encode('cp437'))
+            self.proc, self.final_state = None, ''
+            self.console = os.path.join(self.dir, 'console.txt')
+
+    return line_visit, BoardDoor()
+
+
+def visit(binary, board, caller):
+    """One caller's whole visit on BOARD's door: one game played."""
+    line_visit, door = board_door(binary, board, caller)
+    master, slave, name = line_visit.pty_pair()
+    try:
+        door.start(env_line=name)
+        t = line_visit.Terminal(master)
+        t.door_ended = lambda: door.proc.poll() is not None
+        try:
+            code = line_visit.play_visit(t, door)
+        except line_visit.Failure as e:
+            raise Failure('%s\'s visit on %s: %s' % (caller, board.name, e))
+        check(code == 0, '%s plays a game on %s\'s door (exit %r)' % (caller, board.name, code))
+    finally:
+        if door.proc and door.proc.poll() is None:
+            door.proc.kill()
+            door.proc.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def league(net, binary, sysop):
+    """The league's month from the visits to every board's standings: each
+    board plays, the members export and poll, the hub merges and exports,
+    the members poll and import; every board then holds the same standings."""
+    hub, members = net.hub, net.members()
+    boards = [hub] + members
+
+    # README step 3: the keys, then league.cfg with the public keys in it.
+    keys = {}
+    for board in boards:
+        out = run_line(board, 'sudo -u ftn pipstack-sysop --dir /var/games/pipstack league keygen',
+                       sysop)[0]
+        found = re.findall(r'\b[0-9a-f]{64}\b', out)
+        check(len(found) == 1, '%s: keygen prints one public key' % board.name)
+        keys[board] = found[0]
+    check(len(set(keys.values())) == 3, 'every board has a key of its own')
+    placeholders = {'1' * 64: keys[net.member1], '2' * 64: keys[net.member2],
+                    '0' * 64: keys[hub]}
+    for board in boards:
+        cfg = os.path.join(board.door, 'league.cfg')
+        with open(cfg) as f:
+            text = f.read()
+        for placeholder, key in placeholders.items():
+            text = text.replace(placeholder, key)
+        with open(cfg, 'w') as f:
+            f.write(text)
+
+    callers = {hub: 'Hana Hub', net.member1: 'Ann One', net.member2: 'Bob Two'}
+    for board, caller in callers.items():
+        visit(binary, board, caller)
+
+    (export_line, import_line), = [readme_block('member crontab')]
+    hub_line, = readme_block('hub crontab')
+    for member in members:
+        run_line(member, export_line, sysop)
+    check(settled(lambda: len(files_in(hub.inbound)) == 2),
+          'both members\' packets are in the hub\'s secure inbound: %r' % files_in(hub.inbound))
+    run_line(hub, hub_line, sysop)
+    check(files_in(hub.inbound) == [], 'the hub\'s import took them from the inbound')
+    for member in members:
+        run_line(member, import_line, sysop)
+        check(files_in(member.inbound) == [], '%s\'s import took the standings from the inbound'
+              % member.name)
+
+    shows = {}
+    for board in boards:
+        out = run_line(board, 'pipstack-sysop --dir /var/games/pipstack league show', sysop)[0]
+        shows[board] = out.replace('  <- this board', '')
+    print(shows[hub])
+    for board, caller in callers.items():
+        csv = run_line(board, 'pipstack-sysop --dir /var/games/pipstack players --csv', sysop)[0]
+        balance, = [l.split(',')[2] for l in csv.splitlines() if l.split(',')[1:2] == [caller]]
+        board_name = net.league[board]['board'][0]
+        line = r'\d+\. %s of %s %s\n' % (re.escape(caller), re.escape(board_name), balance)
+        check(re.search(line, shows[hub]),
+              'the standings show %s of %s with the balance the board holds, %s'
+              % (caller, board_name, balance))
+    for member in members:
+        check(shows[member] == shows[hub], '%s shows the standings the hub shows' % member.name)
+        check(files_in(member.insecure) == [], '%s\'s insecure inbound stayed empty'
+              % member.name)
+
+
+MODES = {'transport': transport, 'cleanup': cleanup, 'hang': hang, 'league': league}
 # CTest's code for a test that could not run here (SKIP_RETURN_CODE).
 SKIPPED = 77
 
@@ -449,7 +583,10 @@ def main(argv):
     limit = RUN_LIMIT_SECONDS
     if len(argv) == 4 and argv[2] == '--limit' and argv[3].isdigit():
         limit, argv = int(argv[3]), argv[:2]
-    if len(argv) != 2 or argv[1] not in MODES:
+    programs = []
+    if len(argv) == 4 and argv[1] == 'league':
+        programs, argv = argv[2:], argv[:2]
+    if len(argv) != 2 or argv[1] not in MODES or (argv[1] == 'league') != bool(programs):
         print(__doc__, file=sys.stderr)
         return 2
     if not os.access(BINKD, os.X_OK):
@@ -461,13 +598,20 @@ def main(argv):
 
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
         signal.signal(sig, stop)
-    signal.alarm(limit)
+    if programs:
+        usage = subprocess.run([programs[1], '--help'], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT).stdout.decode('utf-8', 'replace')
+        if not re.search(r'^\s*league\b', usage, re.M):
+            print('skipped: %s has no league command' % programs[1], file=sys.stderr)
+            return SKIPPED
+    # Three whole visits take longer than the rest.
+    signal.alarm(LEAGUE_LIMIT_SECONDS if argv[1] == 'league' else limit)
     try:
         if argv[1] == 'cleanup':
             cleanup()
         else:
             with Net() as net:
-                MODES[argv[1]](net)
+                MODES[argv[1]](net, *programs)
     except Failure as e:
         print('FAIL ' + str(e), file=sys.stderr)
         return 1
