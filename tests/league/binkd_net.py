@@ -519,10 +519,10 @@ def league(net, binary, sysop):
     boards = [hub] + members
 
     # README step 3: the keys, then league.cfg with the public keys in it.
+    keygen_line, = readme_block('keygen')
     keys = {}
     for board in boards:
-        out = run_line(board, 'sudo -u ftn pipstack-sysop --dir /var/games/pipstack league keygen',
-                       sysop)[0]
+        out = run_line(board, keygen_line.lstrip('$ '), sysop)[0]
         found = re.findall(r'\b[0-9a-f]{64}\b', out)
         check(len(found) == 1, '%s: keygen prints one public key' % board.name)
         keys[board] = found[0]
