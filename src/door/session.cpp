@@ -80,10 +80,15 @@ void ConsoleWriteLn(std::string_view text) {
 }
 
 [[noreturn]] void StartUpFailure(std::string_view message) {
+    StartUpFailure(message, 0);
+}
+
+[[noreturn]] void StartUpFailure(std::string_view message, int exitCode) {
     NoteVisitEnd("start-up");
     ConsoleWrite("\a\a");
     ConsoleWriteLn(message);
-    EndProgram(0);
+    if (exitCode != 0) DoorState.RunTimeErrorShown = true;
+    EndProgram(exitCode);
 }
 
 std::string UpperCaseText(std::string_view text) {

@@ -26,6 +26,20 @@ struct Visit {
 // store's notices). Once at start-up, before anything of the visit.
 void InstallHooks();
 
+// The answers the door gives on its command line alone: with --help (or
+// -h) or --version as the first argument, out is the usage or the
+// version and the result true; the door then starts nothing and opens no
+// file. False for every other command line.
+bool AnswerCommandLine(const std::vector<std::string>& args, std::string& out);
+
+// Ends the start-up (exit code 5, as the run-time error it prevents)
+// when the door may not make or write data/, a file in it, or the
+// bulletin in the current directory: one message for the sysop names the
+// directory, each refused place with its owner and mode, the user the
+// door runs as, and what to change. Run by the start-up before a caller
+// is asked or shown anything.
+void CheckDoorDirectory();
+
 // The program from its command line and environment to its exit code, on
 // the platform installed: the door's start-up, the visit, the door's exit, a stake of
 // a game left unfinished given back, the visit log. main runs it between

@@ -54,7 +54,7 @@ int RunDoor(const std::vector<std::string>& args, const platform::Environment& e
     int code = 0;
     Visit visit;
     try {
-        DoorStartUp(args, env);
+        DoorStartUp(args, env, CheckDoorDirectory);
         code = RunProgram(visit);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
