@@ -20,6 +20,9 @@ struct Visit {
     DoorSession& Door = Session;
     StoreVisit Store;
     GameState Game;
+    // The score files were loaded; the bulletin was written at the end.
+    bool ScoresLoaded = false;
+    bool BulletinWritten = false;
 };
 
 // Connects the layers below to the screens that draw for them (the

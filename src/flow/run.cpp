@@ -63,6 +63,12 @@ int RunDoor(const std::vector<std::string>& args, const platform::Environment& e
     // A game the visit ended in the middle of is neither won nor lost.
     try {
         ReturnStake(visit.Store);
+        // A visit that ended early (a hang-up, a limit, F9) wrote no
+        // bulletin: when it changed the month's scores, the table is
+        // built again and the bulletin shows it.
+        if (code == 0 && visit.ScoresLoaded && !visit.BulletinWritten &&
+            RefreshHighScores(visit.Store))
+            WriteTopBulletin(visit.Store.HighScores);
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }
@@ -115,8 +121,12 @@ int RunVisit(Visit& visit) {
         ClosingMenu(visit);
         StoreMinutesLeft(store, TimeLeft());
         WritePlayer(store);
+        // The bulletin shows the month's scores as the visit leaves them,
+        // whether or not the caller looked at the high scores.
+        RefreshHighScores(store);
         ShowBulletinNotice();
         WriteTopBulletin(store.HighScores);
+        visit.BulletinWritten = true;
     }
     ClosingScreen();
     return 0;
@@ -150,6 +160,7 @@ void LoadAtStart(Visit& visit) {
     if (store.Stats.DataVersion < 10) store.Stats.DataVersion = 10;
     if (store.Stats.TodayHighDate.Str().empty()) store.Stats.TodayHighDate = TodayDate();
     LoadHighScores(store);
+    visit.ScoresLoaded = true;
     LoadHallOfFame(store);
     DrawTitleScreen();
     MonthlyRollover(store);
