@@ -16,6 +16,7 @@
 #include "door/status.h"
 #include "door/sysop_keys.h"
 #include "door/textfile.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -84,8 +85,10 @@ void ReadConfiguration(Settings& s, const std::vector<std::string>& args,
     s.ConfigFile = args[0];
     const std::string& name = s.ConfigFile;
     std::string content;
-    if (platform::ReadWhole(name, content) != 0)
+    if (int rc = platform::ReadWhole(name, content); rc != 0) {
+        NoteStartUpReason("configuration file " + name + ": " + DosErrorText(rc));
         StartUpFailure("\xfe ERROR: Unable to open file '" + name + "'!");
+    }
     TextReader r(content);
     s.BbsType = r.ReadLine();
     s.DropPath = r.ReadLine();

@@ -3,6 +3,7 @@
 // sysop menu and the door information block.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Visit {
     // The score files were loaded; the bulletin was written at the end.
     bool ScoresLoaded = false;
     bool BulletinWritten = false;
+    // The caller's balance when the loading was done (after the day's
+    // top-up and bonus): the visit log's points are counted from it.
+    std::optional<double> ScoreAtStart;
 };
 
 // Connects the layers below to the screens that draw for them (the

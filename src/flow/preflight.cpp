@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "door/visit_log.h"
 #include "flow/flow.h"
 #include "platform/access.h"
 #include "platform/files.h"
@@ -69,5 +70,6 @@ void CheckDoorDirectory() {
     text += "  Let the door's user write there, for example as root:\r\n"
             "    chgrp -R " + group + " " + dir + " && chmod -R g+rwX " + dir + "\r\n"
             "  or start the door as the user that owns the directory.";
+    NoteStartUpReason("may not write " + found.front().Path + ": " + found.front().Why);
     StartUpFailure(text, platform::DosAccessDenied);
 }

@@ -53,6 +53,7 @@ constexpr int kFloatOverflow = 205;
 int RunDoor(const std::vector<std::string>& args, const platform::Environment& env) {
     int code = 0;
     Visit visit;
+    const uint64_t started = platform::TheClock().Millis();
     try {
         DoorStartUp(args, env, CheckDoorDirectory);
         code = RunProgram(visit);
@@ -72,7 +73,12 @@ int RunDoor(const std::vector<std::string>& args, const platform::Environment& e
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }
-    WriteVisitLog(code, {Session.Node, Session.UserName});
+    VisitFacts facts;
+    facts.LocalLogon = Session.LocalLogon;
+    facts.Seconds = (platform::TheClock().Millis() - started) / 1000;
+    facts.Games = visit.Game.GamesDealt;
+    if (visit.ScoreAtStart) facts.Points = visit.Store.Player.TotalScore - *visit.ScoreAtStart;
+    WriteVisitLog(code, {Session.Node, Session.UserName}, facts);
     return code;
 }
 
@@ -166,6 +172,7 @@ void LoadAtStart(Visit& visit) {
     MonthlyRollover(store);
     PayDailyWinner(store);
     DailyPlayerCheck(store);
+    visit.ScoreAtStart = store.Player.TotalScore;
     // From here on the door's time limit is the caller's own allowance.
     visit.Door.MinutesLeft = store.Player.MinutesLeftToday;
     SeedRandom();

@@ -175,7 +175,8 @@ TEST_F(StartUpProcessTest, LocalLogonOnAPipeEndsWhenTheInputEnds) {
         std::ifstream log(dir + "/data/Visits.Log");
         std::string line;
         std::getline(log, line);
-        EXPECT_NE(line.find("\tSam Sysop\tsignal"), std::string::npos) << line;
+        EXPECT_NE(line.find("\tSam Sysop\tsignal\tlocal\t"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 6), "\t0\t0\t-") << line;
     }
     // The keys were the sysop's: Q at the main menu led to the closing
     // menu, which the local screen shows at the end.
