@@ -940,7 +940,9 @@ def chat_hangup(binary, ansi):
               "no word of the lost carrier on the local screen:\n%s" % "\n".join(local or []))
         with open(os.path.join(door.dir, "data", "Visits.Log"), "rb") as f:
             log = f.read().decode("utf-8", "replace")
-        check(log.rstrip("\r\n").endswith("\tcarrier"), "the visit log says %r" % log)
+        fields = log.rstrip("\r\n").split("\n")[-1].split("\t")
+        check(len(fields) == 9 and fields[3] == "carrier" and fields[4] == "bbs",
+              "the visit log says %r" % log)
         trace("ended %.2f s after the hang-up" % took)
     finally:
         door.cleanup()
