@@ -19,6 +19,7 @@ int gPeer = -1;
 platform::Environment gEnv;
 // What the start-up wrote on the console (or the sysop's log).
 std::string gConsole;
+Settings gSettings;
 
 void Capture(std::string_view text) {
     gConsole += text;
@@ -49,13 +50,17 @@ StartUpOutcome StartUp(const std::vector<std::string>& args, const platform::Env
     platform::SetSysopLog(Capture);
     StartUpOutcome out;
     try {
-        DoorStartUp(args, env);
+        gSettings = DoorStartUp(args, env);
     } catch (const ProgramEnd& end) {
         out.Ended = true;
         out.Code = end.ExitCode;
     }
     out.Console = gConsole;
     return out;
+}
+
+const Settings& LastSettings() {
+    return gSettings;
 }
 
 void FinishStartUp() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/settings.h"
 #include "platform/environment.h"
 
 namespace fuzz {
@@ -27,6 +28,8 @@ struct StartUpOutcome {
 // Runs DoorStartUp with the arguments and env; the session is as the
 // start-up left it until FinishStartUp.
 StartUpOutcome StartUp(const std::vector<std::string>& args, const platform::Environment& env);
+// The settings the last start-up that went on returned.
+const Settings& LastSettings();
 // The exit procedure after a start-up; empties the socket.
 void FinishStartUp();
 
