@@ -3,12 +3,13 @@
 // platform::TerminalKeyboard), through the real start-up, and the visit
 // adds the caller to the player file under that name.
 //
-// Each input byte is a key, its operands following: a printable
-// character, a code page 437 character typed as UTF-8, a character code
-// page 437 lacks, a stray byte of a broken UTF-8 sequence, Backspace or
-// DEL, a control key, a cursor or function key, Alt with a letter, a
-// keypad key, Enter (CR, LF or the keypad's). After the input's keys the
-// sysop types Enter, "Zed Sentinel" and Enter, so every logon ends.
+// The first two input bytes count the keys (low byte first); each key is
+// a byte, its operands following: a printable character, a code page 437
+// character typed as UTF-8, a character code page 437 lacks, a stray byte
+// of a broken UTF-8 sequence, Backspace or DEL, a control key, a cursor
+// or function key, Alt with a letter, a keypad key, a run of up to 301 of
+// one character, Enter (CR, LF or the keypad's). After the input's keys
+// the sysop types Enter, "Zed Sentinel" and Enter, so every logon ends.
 //
 // The oracle edits the keys as a line editor does (a character added
 // while the line holds fewer than 255, Backspace takes the last one back,
@@ -82,9 +83,9 @@ struct Editor {
 // The keys of the input as bytes for the terminal, and the oracle's edit.
 std::string Keys(fuzz::InputReader& in, Editor& ed) {
     std::string keys;
-    for (int n = in.Byte(); n > 0 && keys.size() < 2000; --n) {
+    for (int n = in.Byte() | in.Byte() << 8; n > 0 && keys.size() < 2000; --n) {
         uint8_t k = in.Byte();
-        switch (k % 12) {
+        switch (k % 13) {
         case 0:
         case 1:
         case 2: { // a printable character
@@ -133,6 +134,14 @@ std::string Keys(fuzz::InputReader& in, Editor& ed) {
             uint8_t f = static_cast<uint8_t>('j' + in.Byte() % 16);
             keys += std::string("\x1bO") + static_cast<char>(f);
             ed.Add(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']));
+            break;
+        }
+        case 12: { // a run of one printable character (a key held down)
+            uint8_t c = static_cast<uint8_t>(32 + in.Byte() % 95);
+            for (int r = 1 + in.Byte() % 4 * 100; r > 0; --r) {
+                keys += static_cast<char>(c);
+                ed.Add(c);
+            }
             break;
         }
         default: // Enter: CR, LF or the keypad's
