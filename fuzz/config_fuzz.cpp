@@ -190,20 +190,6 @@ Described DescribeConfig(fuzz::InputReader& in, DropFormat format, const char* s
     return d;
 }
 
-DropInfo SessionInfo() {
-    DropInfo d;
-    d.UserName = Session.UserName;
-    d.AnsiEnabled = Session.AnsiEnabled;
-    d.SecurityLevel = Session.SecurityLevel;
-    d.BaudRate = Session.BaudRate;
-    d.MinutesLeft = Session.MinutesLeft;
-    d.ComPort = Session.ComPort;
-    d.CommType = Session.CommType;
-    d.CommHandle = Session.CommHandle;
-    d.Node = Session.Node;
-    return d;
-}
-
 void RunDescribed(const uint8_t* data, std::size_t size, fuzz::FakePlatform& fakes) {
     fuzz::EmptyScratchDirectory();
     const auto format = static_cast<DropFormat>(data[0] & 7);
@@ -240,7 +226,7 @@ void RunDescribed(const uint8_t* data, std::size_t size, fuzz::FakePlatform& fak
             if (want.BaudRate == 0) want.BaudRate = d.Locked != 0 ? d.Locked : 38400;
         }
         FUZZ_CHECK(Session.LocalLogon == logon, "local logon for " + shown);
-        fuzz::CheckDropInfo(SessionInfo(), want, "session from " + shown);
+        fuzz::CheckDropInfo(fuzz::SessionDropInfo(), want, "session from " + shown);
     }
     fuzz::FinishStartUp();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "door/session.h"
+
 namespace fuzz {
 
 namespace {
@@ -422,9 +424,50 @@ DropDescription DescribeDropFile(InputReader& in, DropFormat format) {
         }
         d.File = l.Finish();
     }
-    w.UserName = CleanedName(w.UserName);
-    // A port of 0 is the keyboard, whatever the rate (DOOR32.SYS has none).
-    if (format != DropFormat::Door32 && w.ComPort == 0) w.BaudRate = 0;
+    // As the session holds it; a port of 0 is the keyboard, whatever the
+    // rate (DOOR32.SYS has none).
+    d.Want = AsSession(w, format);
+    return d;
+}
+
+PureParse ParseDropBytes(DropFormat format, std::string_view file, std::string_view users) {
+    PureParse p;
+    if (format == DropFormat::Pcb) {
+        if (file.size() < PcboardSysBytes) return p;
+        uint16_t record = PcboardUserRecord(file);
+        std::size_t at = (record - std::size_t{1}) * PcboardUserBytes;
+        if (record == 0 || users.size() < at + PcboardUserBytes) return p;
+        p.Info = ParsePcboardSys(file);
+        p.Info.SecurityLevel = PcboardUserSecurity(users.substr(at, PcboardUserBytes));
+        p.Ok = true;
+        return p;
+    }
+    static DropParse (*const kParsers[8])(std::string_view) = {
+        ParseDoorSys,     nullptr,        ParseSfdoorsDat, ParseDorinfoDef,
+        ParseCallinfoBbs, ParseTribbsSys, ParseChainTxt,   ParseDoor32Sys};
+    DropParse parse = kParsers[static_cast<int>(format)](file);
+    p.Ok = parse.Ok;
+    p.Info = parse.Info;
+    return p;
+}
+
+DropInfo AsSession(DropInfo d, DropFormat format) {
+    d.UserName = CleanedName(d.UserName);
+    if (format != DropFormat::Door32 && d.ComPort == 0) d.BaudRate = 0;
+    return d;
+}
+
+DropInfo SessionDropInfo() {
+    DropInfo d;
+    d.UserName = Session.UserName;
+    d.AnsiEnabled = Session.AnsiEnabled;
+    d.SecurityLevel = Session.SecurityLevel;
+    d.BaudRate = Session.BaudRate;
+    d.MinutesLeft = Session.MinutesLeft;
+    d.ComPort = Session.ComPort;
+    d.CommType = Session.CommType;
+    d.CommHandle = Session.CommHandle;
+    d.Node = Session.Node;
     return d;
 }
 

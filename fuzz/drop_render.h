@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/dropfile.h"
 #include "fuzz_support.h"
@@ -37,6 +38,20 @@ DropDescription DescribeDropFile(InputReader& in, DropFormat format);
 // The caller's name as the door keeps it: control bytes blanked, blanks
 // at both ends dropped.
 std::string CleanedName(const std::string& name);
+
+// What the format's pure parser makes of a file (PCB: PCBOARD.SYS and
+// USERS), and whether it accepts it.
+struct PureParse {
+    bool Ok = false;
+    DropInfo Info;
+};
+PureParse ParseDropBytes(DropFormat format, std::string_view file, std::string_view users);
+
+// A parse as the session holds it: the name cleaned, a port of 0 local.
+DropInfo AsSession(DropInfo info, DropFormat format);
+
+// The drop file's fields in the session.
+DropInfo SessionDropInfo();
 
 // Checks the fields a drop file gives: name, security level, minutes,
 // ANSI flag, port, rate, node (and the DOOR32.SYS line).

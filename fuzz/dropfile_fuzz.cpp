@@ -27,59 +27,11 @@ namespace {
 
 using fuzz::DropFormat;
 
-DropInfo SessionInfo() {
-    DropInfo d;
-    d.UserName = Session.UserName;
-    d.AnsiEnabled = Session.AnsiEnabled;
-    d.SecurityLevel = Session.SecurityLevel;
-    d.BaudRate = Session.BaudRate;
-    d.MinutesLeft = Session.MinutesLeft;
-    d.ComPort = Session.ComPort;
-    d.CommType = Session.CommType;
-    d.CommHandle = Session.CommHandle;
-    d.Node = Session.Node;
-    return d;
-}
-
-// A parse as the session holds it: the name cleaned, port 0 local.
-DropInfo AsSession(DropInfo d, DropFormat format) {
-    d.UserName = fuzz::CleanedName(d.UserName);
-    if (format != DropFormat::Door32 && d.ComPort == 0) d.BaudRate = 0;
-    return d;
-}
-
 // On the socket line the caller is remote: a rate of 0 becomes the
 // locked rate, else 38400.
 DropInfo OnSocket(DropInfo d, int32_t locked) {
     if (d.BaudRate == 0) d.BaudRate = locked != 0 ? locked : 38400;
     return d;
-}
-
-// What the pure parser makes of a file, and whether it accepts it.
-struct Parsed {
-    bool Ok = false;
-    DropInfo Info;
-};
-
-Parsed ParseWithPureParser(DropFormat format, std::string_view file, std::string_view users) {
-    Parsed p;
-    if (format == DropFormat::Pcb) {
-        if (file.size() < PcboardSysBytes) return p;
-        uint16_t record = PcboardUserRecord(file);
-        std::size_t at = (record - std::size_t{1}) * PcboardUserBytes;
-        if (record == 0 || users.size() < at + PcboardUserBytes) return p;
-        p.Info = ParsePcboardSys(file);
-        p.Info.SecurityLevel = PcboardUserSecurity(users.substr(at, PcboardUserBytes));
-        p.Ok = true;
-        return p;
-    }
-    static DropParse (*const kParsers[8])(std::string_view) = {
-        ParseDoorSys,     nullptr,        ParseSfdoorsDat, ParseDorinfoDef,
-        ParseCallinfoBbs, ParseTribbsSys, ParseChainTxt,   ParseDoor32Sys};
-    DropParse parse = kParsers[static_cast<int>(format)](file);
-    p.Ok = parse.Ok;
-    p.Info = parse.Info;
-    return p;
 }
 
 void WriteDropFiles(DropFormat format, std::string_view file, std::string_view users, bool locked) {
@@ -118,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     WriteDropFiles(format, file, users, locked);
-    const Parsed parsed = ParseWithPureParser(format, file, users);
+    const fuzz::PureParse parsed = fuzz::ParseDropBytes(format, file, users);
     const std::string shown = fuzz::Show(file);
 
     fuzz::StartUpOutcome out = fuzz::StartUp({"door.cfg"}, fuzz::LineEnvironment());
@@ -127,16 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(parsed.Ok, "the parser refuses a valid file: " + shown);
         FUZZ_CHECK(!out.Ended, "the start-up refuses a valid file: " + fuzz::Show(out.Console) +
                                    " for " + shown);
-        fuzz::CheckDropInfo(AsSession(parsed.Info, format), want, "parser on " + shown);
-        fuzz::CheckDropInfo(SessionInfo(), OnSocket(want, 0), "session from " + shown);
+        fuzz::CheckDropInfo(fuzz::AsSession(parsed.Info, format), want, "parser on " + shown);
+        fuzz::CheckDropInfo(fuzz::SessionDropInfo(), OnSocket(want, 0), "session from " + shown);
     } else {
         FUZZ_CHECK(out.Ended == !parsed.Ok, std::string("the start-up ") +
                                                 (out.Ended ? "refuses" : "accepts") +
                                                 " a file the parser " +
                                                 (parsed.Ok ? "accepts: " : "refuses: ") + shown);
         if (!out.Ended)
-            fuzz::CheckDropInfo(SessionInfo(),
-                                OnSocket(AsSession(parsed.Info, format), locked ? 19200 : 0),
+            fuzz::CheckDropInfo(fuzz::SessionDropInfo(),
+                                OnSocket(fuzz::AsSession(parsed.Info, format), locked ? 19200 : 0),
                                 "session from " + shown);
     }
     fuzz::FinishStartUp();

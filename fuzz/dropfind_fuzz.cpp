@@ -163,20 +163,6 @@ Pick Oracle(const Tree& tree, const std::string& type, const std::string& dropPa
     return p;
 }
 
-DropInfo SessionInfo() {
-    DropInfo d;
-    d.UserName = Session.UserName;
-    d.AnsiEnabled = Session.AnsiEnabled;
-    d.SecurityLevel = Session.SecurityLevel;
-    d.BaudRate = Session.BaudRate;
-    d.MinutesLeft = Session.MinutesLeft;
-    d.ComPort = Session.ComPort;
-    d.CommType = Session.CommType;
-    d.CommHandle = Session.CommHandle;
-    d.Node = Session.Node;
-    return d;
-}
-
 // A drop setting as the input spells it: a directory or a file in one.
 std::string DropText(fuzz::InputReader& in) {
     uint8_t c = in.Byte();
@@ -259,23 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
         // What the format's parser reads from the file the rule picked.
         const std::string& bytes = tree.at(pick.Dir).at(pick.File);
-        DropParse parse;
         const auto format = static_cast<DropFormat>(pick.Format);
-        if (format == DropFormat::Pcb) {
-            const std::string& u = tree.at(pick.Dir).at(users);
-            uint16_t record = bytes.size() >= PcboardSysBytes ? PcboardUserRecord(bytes) : 0;
-            std::size_t at = (record - std::size_t{1}) * PcboardUserBytes;
-            parse.Ok = record != 0 && u.size() >= at + PcboardUserBytes;
-            if (parse.Ok) {
-                parse.Info = ParsePcboardSys(bytes);
-                parse.Info.SecurityLevel = PcboardUserSecurity(std::string_view(u).substr(at, 400));
-            }
-        } else {
-            static DropParse (*const kParsers[8])(std::string_view) = {
-                ParseDoorSys,     nullptr,        ParseSfdoorsDat, ParseDorinfoDef,
-                ParseCallinfoBbs, ParseTribbsSys, ParseChainTxt,   ParseDoor32Sys};
-            parse = kParsers[pick.Format](bytes);
-        }
+        const fuzz::PureParse parse = fuzz::ParseDropBytes(
+            format, bytes, users.empty() ? std::string_view() : tree.at(pick.Dir).at(users));
         if (!parse.Ok) {
             // Named by the file the rule picked (or PCBoard's user file).
             const bool named = out.Console.find(pick.File) != std::string::npos ||
@@ -285,11 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                            (out.Ended ? fuzz::Show(out.Console) : "nothing"));
         } else {
             FUZZ_CHECK(!out.Ended, what + ": refused with " + fuzz::Show(out.Console));
-            DropInfo want = parse.Info;
-            want.UserName = fuzz::CleanedName(want.UserName);
-            if (format != DropFormat::Door32 && want.ComPort == 0) want.BaudRate = 0;
+            DropInfo want = fuzz::AsSession(parse.Info, format);
             if (want.BaudRate == 0) want.BaudRate = 38400; // the caller is on the socket
-            fuzz::CheckDropInfo(SessionInfo(), want, what);
+            fuzz::CheckDropInfo(fuzz::SessionDropInfo(), want, what);
         }
     }
     fuzz::FinishStartUp();
