@@ -76,6 +76,8 @@ class OpenedFile {
     // a FIFO, a socket).
     bool IsRegular() const { return regular_; }
     bool IsDirectory() const { return directory_; }
+    // The file's size when it was opened.
+    uint64_t Size() const { return size_; }
     // Reads exactly n bytes at offset; fewer bytes is DosReadError.
     int ReadExact(uint64_t offset, void* buf, std::size_t n);
     // The whole of a regular file that holds at most most bytes; anything
@@ -99,6 +101,9 @@ int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
 int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n);
 // Creates (or truncates) the file with the given content.
 int WriteWhole(const std::string& name, const void* buf, std::size_t n);
+// Makes a new file with the given content; a file already at the name is
+// left alone (DosFileExists).
+int WriteNew(const std::string& name, const void* buf, std::size_t n);
 // Appends the bytes at the end of the file (made when missing).
 int AppendTo(const std::string& name, const void* buf, std::size_t n);
 // Whole content of a file.
