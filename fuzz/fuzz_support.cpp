@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/keyboard.h"
@@ -77,6 +78,11 @@ void CheckNothingLeftBehind() {
 }
 
 FakePlatform::FakePlatform() {
+    // A wait wakes for the sysop's key only when it watches the keyboard
+    // (a wait for the caller's answer alone does not), so the keyboard has
+    // a descriptor of its own: one on /dev/null, never read.
+    static const int keyboardFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    keys.fd = keyboardFd;
     fake::InstallFakePlatform(clock, keys, line);
 }
 

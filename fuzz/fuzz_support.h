@@ -65,8 +65,10 @@ void WriteFile(const std::string& name, std::string_view content);
 void CheckNothingLeftBehind();
 
 // The platform of the in-process visits, one per input: a fake clock at
-// 2026-12-13 12:00, a scripted keyboard, a fake caller's line, no view
-// and no console echo; every subsystem's state reset.
+// 2026-12-13 12:00, a scripted keyboard (on a descriptor of its own, so
+// that only a wait that watches the keyboard wakes for a key), a fake
+// caller's line, no view and no console echo; every subsystem's state
+// reset.
 struct FakePlatform {
     FakePlatform();
     ~FakePlatform();
