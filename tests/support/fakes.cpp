@@ -41,6 +41,7 @@ platform::DateTime FakeClock::Now() {
 }
 
 void FakeClock::Delay(uint32_t ms) {
+    if (OnWait) OnWait();
     DelayedMs += ms;
     ms_ += ms;
 }
@@ -54,6 +55,7 @@ bool FakeClock::Watches(int fd) const {
 }
 
 void FakeClock::WaitReadable(std::span<const int> fds, int ms) {
+    if (OnWait) OnWait();
     ++Waits;
     watched_ = fds;
     std::optional<uint64_t> until;

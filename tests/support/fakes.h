@@ -57,6 +57,9 @@ class FakeClock : public platform::Clock {
     void Delay(uint32_t ms) override;
     void WaitReadable(std::span<const int> fds, int ms) override;
     void Advance(uint64_t ms);
+    // Called first in every Delay and WaitReadable: what another node
+    // does while this one waits.
+    std::function<void()> OnWait;
     // Time of the next scripted event, if any (keyboard, line).
     std::vector<std::function<std::optional<uint64_t>()>> Sources;
     // Total of all Delay calls (ms).
