@@ -133,12 +133,16 @@ struct OtherNode {
         ++waits;
         if (lock.Held() && holdFor > 0 && --holdFor == 0) lock.Release();
         while (!steps.empty() && steps.front().at <= waits) {
-            if (!Do(steps.front())) return; // this node holds the lock
+            if (!Do(steps.front())) return; // not yet: at a later wait
             steps.pop_front();
         }
     }
 
     bool Do(const Step& s) {
+        // The month ends on the other node once this node has loaded it
+        // (before, this node would start the same month again itself).
+        if (s.kind % 5 == 3 && !IsMonthName(TestVisit.Store.HallOfFame.CurrentMonth.Str()))
+            return false;
         const bool had = lock.Held();
         if (!had) {
             lock.Take();
@@ -201,7 +205,9 @@ struct OtherNode {
         fame.CurrentMonth = MonthNameOf(month % 12 + 1);
         uint8_t out[HallOfFameRecordSize];
         EncodeHallOfFame(fame, out);
-        WritePlayers({MakePlayer(kOtherCaller, 0, 1000, 0)});
+        PlayerRecord first = MakePlayer(kOtherCaller, 0, 1000, 0);
+        first.LastPlayed = "01/01/27"; // the other node's clock is in the new month
+        WritePlayers({first});
         Replace(kFame, out, sizeof out);
         Trace("other newmonth");
     }
@@ -235,10 +241,13 @@ struct Ledger {
             int turns = 0;
             in >> points >> turns >> jack;
             std::getline(in >> std::ws, name);
+            jackpot += jack;
+            // A decision on the jackpot alone names a caller who may not be
+            // in the file (a new month began on the other node).
+            if (points == 0 && turns == 0) return;
             auto& p = Player(name);
             p.first += points;
             p.second += turns;
-            jackpot += jack;
         } else if (word == "newmonth") {
             // This node's caller, added again to the new month's file.
             std::getline(in >> std::ws, name);
