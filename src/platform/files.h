@@ -76,6 +76,8 @@ class OpenedFile {
     // a FIFO, a socket).
     bool IsRegular() const { return regular_; }
     bool IsDirectory() const { return directory_; }
+    // The file's size when it was opened.
+    uint64_t Size() const { return size_; }
     // Reads exactly n bytes at offset; fewer bytes is DosReadError.
     int ReadExact(uint64_t offset, void* buf, std::size_t n);
     // The whole of a regular file that holds at most most bytes; anything

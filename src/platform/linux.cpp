@@ -264,6 +264,18 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
     std::atexit(RestoreAtExit);
 }
 
+void InstallMaintenancePlatform(const Environment& env) {
+    InstallTestSettings(env);
+    InstallTestHooks({env.Trace});
+    SetClock(&Host.System);
+    SetSysopNote(NoteToStderr);
+    Handle(SIGTERM, OnStopSignal);
+    Handle(SIGHUP, OnStopSignal);
+    Handle(SIGINT, OnStopSignal);
+    Handle(SIGPIPE, SIG_IGN);
+    std::atexit(RestoreAtExit);
+}
+
 void RestoreLinuxPlatform() {
     if (Host.Restored) return;
     Host.Restored = true;

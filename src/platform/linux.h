@@ -17,6 +17,13 @@ namespace platform {
 // settings and hooks of env (a fixed seed, date and pauses, the screen
 // dump, the trace, the kill points) are installed with it.
 void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env);
+// Installs what the maintenance program needs, which has no caller, no
+// line and no local screen: the system clock (with the test settings and
+// hooks of env), the sysop's notes on standard error, the termination
+// signals (the first asks a wait for the node lock to end, a second ends
+// the program at once), and the removal of temporary files left by a
+// write cut short.
+void InstallMaintenancePlatform(const Environment& env);
 // Gives the terminal back as it was found, then writes the console text
 // that came while the local screen was shown (idempotent; also run at
 // exit).

@@ -108,7 +108,10 @@ RecordLockFile::Result RecordLockFile::TryLock(const void* content, std::size_t 
         if (held.st_size == 0) {
             // A new file: its content is for a person who looks at it; the
             // lock does not depend on it, so a full disk is no failure here.
-            if (WriteAllAt(fd_, 0, content, n) != 0) (void)::ftruncate(fd_, 0);
+            if (WriteAllAt(fd_, 0, content, n) != 0) {
+                int emptied = ::ftruncate(fd_, 0); // a failure changes nothing here either
+                (void)emptied;
+            }
         }
         if ((held.st_mode & S_IWOTH) != 0) (void)::fchmod(fd_, held.st_mode & 07777 & ~S_IWOTH);
         return Result::Taken;

@@ -14,6 +14,28 @@
 // Names are stored with 30 characters.
 inline constexpr std::size_t kNameCapacity = 30;
 
+// ---- What the game can produce ----
+//
+// A value a file holds outside these ranges was not written by the game
+// (a damaged or edited file): it loads as the field's value on a new
+// installation, the record's other fields are kept, and the sysop is told.
+// The maintenance program sets nothing outside them.
+
+// Points (balances, today's scores, the jackpot, high scores, champions'
+// scores) are never below 0, and at most the largest whole number the
+// six-byte real holds exactly; beyond it the game could no longer count
+// single points.
+inline constexpr double kMostPoints = 1099511627776.0; // 2^40
+// The sysop menu sets the turns per day up to 500; below 1 nobody could
+// play at all. Its sysop level takes five characters, so it is never
+// below -9999; a higher level than the menu's 32000 is kept (a sysop may
+// write one to close the menu to every caller, and setting it back would
+// open the menu to callers above 32000).
+inline constexpr int32_t kLeastTurnsPerDay = 1;
+inline constexpr int32_t kMostTurnsPerDay = 500;
+inline constexpr int32_t kLeastSysopLevel = -9999;
+inline constexpr int32_t kMostSysopLevel = INT32_MAX;
+
 // Points the game can produce: finite, at least 0, and whole numbers the
 // six-byte real still counts one by one.
 bool PossiblePoints(double v);

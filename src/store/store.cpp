@@ -62,6 +62,10 @@ class ScanFile {
     ScanFile() : file_(PlayerFileName) {
         if (file_.OpenError() != 0) RunTimeError(file_.OpenError(), "open", PlayerFileName);
     }
+    // The whole records the file held when it was opened.
+    int32_t Records() const {
+        return static_cast<int32_t>(std::min<uint64_t>(file_.Size() / PlayerRecordSize, INT32_MAX));
+    }
     // Exactly n bytes at the offset; anything less is a read error.
     void Read(uint64_t offset, uint8_t* buf, std::size_t n) {
         int rc = file_.ReadExact(offset, buf, n);
@@ -75,9 +79,12 @@ class ScanFile {
 // Visits the records from..to-1 (counted from 0) of the player file, read
 // in blocks through one open file, until visit returns true; returns that
 // record's index, or -1. visit gets the index and the record's 160 bytes.
+// A file that became shorter since it was counted (the sysop deleted a
+// player) is read as far as it goes when opened.
 template <class Visit> int32_t ScanPlayers(int32_t from, int32_t to, Visit visit) {
     if (from >= to) return -1;
     ScanFile file;
+    to = std::min(to, file.Records());
     uint8_t block[kBlockRecords * PlayerRecordSize];
     for (int32_t first = from; first < to; first += kBlockRecords) {
         int32_t n = std::min(kBlockRecords, to - first);
@@ -754,14 +761,22 @@ void ReturnLeftStakes() {
         PlayerRecord p;
         uint8_t bytes[PlayerRecordSize];
         const int32_t count = PlayerFileCount();
-        const bool give =
-            platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
-            LoadSingle(HallOfFameFile, fame) == FileState::Good &&
-            UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month) &&
-            record.RecordNo < count &&
-            platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
-                                sizeof bytes) == 0 &&
-            SameNameExactly(bytes, record.Name);
+        bool give = platform::ReadWhole(path, text) == 0 && ParseStake(text, record) &&
+                    LoadSingle(HallOfFameFile, fame) == FileState::Good &&
+                    UpperCase(fame.CurrentMonth.Str()) == UpperCase(record.Month);
+        if (give && !(record.RecordNo < count &&
+                      platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes,
+                                          sizeof bytes) == 0 &&
+                      SameNameExactly(bytes, record.Name))) {
+            // The record moved (the sysop deleted a player before it):
+            // found by its name.
+            record.RecordNo = ScanPlayers(0, count, [&](int32_t, const uint8_t* rec) {
+                if (!SameNameExactly(rec, record.Name)) return false;
+                std::memcpy(bytes, rec, sizeof bytes);
+                return true;
+            });
+            give = record.RecordNo >= 0;
+        }
         Journal change("recover");
         if (give) {
             DecodePlayer(bytes, p);
@@ -1386,6 +1401,135 @@ void RecordTodayHigh(StoreVisit& v) {
     });
     TraceLine("leaving " + std::to_string(double(v.Player.TodayScore)) + " " +
               v.Player.PlayerName.Str());
+}
+
+// ---- The sysop's changes ----
+
+namespace {
+// The records of the player file for a scan of the sysop's: none without
+// a file; a file that is there and cannot be opened is an error.
+int32_t RecordsToScan() {
+    int rc = OpenError(PlayerFileName);
+    if (rc == platform::DosFileNotFound) return 0;
+    if (rc != 0) RunTimeError(rc, "open", PlayerFileName);
+    return PlayerFileCount();
+}
+} // namespace
+
+std::vector<PlayerRecord> ReadAllPlayers() {
+    std::vector<PlayerRecord> all;
+    ScanPlayers(0, RecordsToScan(), [&](int32_t, const uint8_t* rec) {
+        DecodePlayer(rec, all.emplace_back());
+        return false;
+    });
+    return all;
+}
+
+namespace {
+// The index of the player of that name, its record in record; -1 when
+// there is none.
+int32_t FindNamed(std::string_view name, PlayerRecord& record) {
+    const std::string upper = UpperCase(name);
+    return ScanPlayers(0, RecordsToScan(), [&](int32_t, const uint8_t* rec) {
+        if (!SameNameAnyCase(rec, upper)) return false;
+        DecodePlayer(rec, record);
+        return true;
+    });
+}
+
+// The change of a player's record and, when today's high names the
+// player, of the statistics as the file holds them (the lock is held):
+// one change. high sets today's high on the statistics read.
+void CommitPlayerChange(std::string_view tag, const std::string& name,
+                        const std::function<void(Journal&)>& players,
+                        const std::function<void(StatsRecord&)>& high) {
+    Journal change(tag);
+    players(change);
+    StatsFileImage stats;
+    if (stats.Read() && stats.Whole()) {
+        StatsRecord s;
+        DecodeStats(stats.Bytes, s);
+        if (s.TodayHighName == name) {
+            high(s);
+            uint8_t bytes[StatsRecordSize];
+            EncodeStats(s, bytes);
+            change.Replace(StatsFileName, bytes, sizeof bytes);
+        }
+    }
+    change.Prepare();
+    change.Commit();
+}
+} // namespace
+
+bool FindPlayerNamed(std::string_view name, PlayerRecord& record) {
+    return FindNamed(name, record) >= 0;
+}
+
+PlayerChange ChangePlayer(StoreVisit& v, std::string_view name,
+                          const std::function<void(PlayerRecord&)>& change) {
+    NodeLock hold(PlayerFileName);
+    PlayerRecord base;
+    const int32_t hit = FindNamed(name, base);
+    if (hit < 0) return PlayerChange::NoSuchPlayer;
+    base.RecordNo = static_cast<int16_t>(hit);
+    v.Stake = 0;
+    v.PlayerBase = base;
+    v.Player = base;
+    change(v.Player);
+    WritePlayer(v);
+    return PlayerChange::Done;
+}
+
+PlayerChange RenamePlayer(StoreVisit& v, std::string_view name, std::string_view newName) {
+    {
+        NodeLock hold(PlayerFileName);
+        PlayerRecord record, other;
+        const int32_t hit = FindNamed(name, record);
+        if (hit < 0) return PlayerChange::NoSuchPlayer;
+        const int32_t taken = FindNamed(newName, other);
+        if (taken >= 0 && taken != hit) return PlayerChange::NameTaken;
+        const std::string old = record.PlayerName.Str();
+        record.PlayerName = newName;
+        uint8_t bytes[PlayerRecordSize];
+        EncodePlayer(record, bytes);
+        CommitPlayerChange(
+            "rename", old,
+            [&](Journal& change) {
+                change.WriteAt(PlayerFileName, PlayerOffset(hit), bytes, sizeof bytes);
+            },
+            [&](StatsRecord& s) { s.TodayHighName = newName; });
+    }
+    RebuildHighScores(v);
+    return PlayerChange::Done;
+}
+
+PlayerChange DeletePlayer(StoreVisit& v, std::string_view name) {
+    {
+        NodeLock hold(PlayerFileName);
+        PlayerRecord record;
+        const int32_t hit = FindNamed(name, record);
+        if (hit < 0) return PlayerChange::NoSuchPlayer;
+        // The records after it, byte for byte, each with its new place as
+        // its record number.
+        std::vector<uint8_t> rest;
+        ScanPlayers(0, RecordsToScan(), [&](int32_t index, const uint8_t* rec) {
+            if (index == hit) return false;
+            const std::size_t at = rest.size();
+            rest.insert(rest.end(), rec, rec + PlayerRecordSize);
+            record_codec::Codec<int16_t>::Put(static_cast<int16_t>(at / PlayerRecordSize),
+                                              rest.data() + at + PlayerField::RecordNo);
+            return false;
+        });
+        CommitPlayerChange(
+            "delete", record.PlayerName.Str(),
+            [&](Journal& change) { change.Replace(PlayerFileName, rest.data(), rest.size()); },
+            [](StatsRecord& s) {
+                s.TodayHighName = EmptyEntryName;
+                s.TodayHighScore = 0;
+            });
+    }
+    RebuildHighScores(v);
+    return PlayerChange::Done;
 }
 
 void InstallStoreHooks(const StoreHooks& hooks) {

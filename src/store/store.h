@@ -164,5 +164,30 @@ void MonthlyRollover(StoreVisit& v);
 void PayDailyWinner(StoreVisit& v);
 void RecordTodayHigh(StoreVisit& v);
 
+// ---- The sysop's changes (the maintenance program) ----
+// Each runs under the node lock on the files as they are at that moment;
+// names are code page 437 and match in any letter case, as the door
+// matches a caller.
+enum class PlayerChange { Done, NoSuchPlayer, NameTaken };
+// Every record of the player file, in file order (none without a file).
+std::vector<PlayerRecord> ReadAllPlayers();
+// The record of the player of that name: false when there is none.
+bool FindPlayerNamed(std::string_view name, PlayerRecord& record);
+// change runs on the player's record as the file holds it; what it changed
+// is written as the door writes a caller's record (MergePlayer: numbers
+// move by the change, the allowance and the day as set).
+PlayerChange ChangePlayer(StoreVisit& v, std::string_view name,
+                          const std::function<void(PlayerRecord&)>& change);
+// The player's name changed in place (same record number); today's high
+// follows when it names the player. NameTaken: another record has the
+// new name.
+PlayerChange RenamePlayer(StoreVisit& v, std::string_view name, std::string_view newName);
+// The player's record removed: the records after it move up one and are
+// numbered by their new places, and today's high is cleared when it names
+// the player, as one change (Journal). The high-score table is then built
+// again. A node whose caller's record moved finds it again by name at its
+// next write (StoredPlayer).
+PlayerChange DeletePlayer(StoreVisit& v, std::string_view name);
+
 // Back to the state at program start: nothing noted (the hooks stay).
 void ResetStoreState();

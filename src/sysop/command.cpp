@@ -4,15 +4,41 @@
 
 #include <ostream>
 
+#include "door/session.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "screens/screens.h"
+#include "sysop/export.h"
+#include "sysop/players.h"
+#include "sysop/settings.h"
+#include "sysop/shared.h"
+#include "util/lock.h"
 
 namespace {
 
-constexpr const char* ProgramFile = "pipstack-sysop";
+// A wait of 30 seconds for the node lock: told on standard error, with the
+// sysop's other notes.
+void TellLongWait(std::string_view text) {
+    platform::SysopNote(std::string(SysopProgram) + ": " + std::string(text) + "\n");
+}
+
+// Runs a command. A store procedure that fails ends with a run-time error
+// (ProgramEnd), kept and told here as the command's error line.
+int RunCommand(const SysopCommand& c, const std::vector<std::string>& args, SysopIo& io) {
+    InstallLongWaitHook(TellLongWait);
+    try {
+        KeepRunTimeErrors keep;
+        return c.Run(args, io);
+    } catch (const ProgramEnd&) {
+        if (platform::StopRequested())
+            return Fail(io,
+                        std::string(c.Name) + ": stopped by a signal; nothing more was changed");
+        return Fail(io, std::string(c.Name) + ": " + LastRunTimeError());
+    }
+}
 
 void Usage(std::ostream& out) {
-    out << "Usage: " << ProgramFile << " [--dir DIR] COMMAND [ARGUMENTS]\n"
+    out << "Usage: " << SysopProgram << " [--dir DIR] COMMAND [ARGUMENTS]\n"
         << "Looks after a " << ProgramName << " door directory (DIR, default: the current\n"
         << "directory) while nodes play in it.\n\nCommands:\n";
     for (const SysopCommand& c : SysopCommands()) {
@@ -29,6 +55,16 @@ void Usage(std::ostream& out) {
 
 const std::vector<SysopCommand>& SysopCommands() {
     static const std::vector<SysopCommand> commands = {
+        {"players", "[--json | --csv]", "list the players (a table, or JSON or CSV)",
+         PlayersCommand},
+        {"player", "show NAME | set NAME OPTIONS | rename NAME NEW | delete NAME",
+         "show, set (--balance, --turns-used, --turns-allowed), rename, delete", PlayerCommand},
+        {"settings", "[show | set [--bells on|off] [--sysop-level N] [--turns-per-day N]]",
+         "show or set the game's settings", SettingsCommand},
+        {"jackpot", "[show | set N]", "show or set the jackpot", JackpotCommand},
+        {"export", "json|html [--output FILE]",
+         "the top ten, today's high and the hall of fame as JSON or a web page", ExportCommand},
+        {"bulletin", "", "write PST_TOP.ANS now", BulletinCommand},
     };
     return commands;
 }
@@ -43,12 +79,12 @@ int RunSysop(const std::vector<std::string>& args, SysopIo& io) {
             return SysopOk;
         }
         if (a == "--version") {
-            io.Out << ProgramFile << " (" << ProgramName << ") " << ProgramVersion << "\n";
+            io.Out << SysopProgram << " (" << ProgramName << ") " << ProgramVersion << "\n";
             return SysopOk;
         }
         if (a == "--dir" || a == "-d") {
             if (i + 1 == args.size()) {
-                io.Err << ProgramFile << ": --dir needs a directory\n";
+                io.Err << SysopProgram << ": --dir needs a directory\n";
                 return SysopUsage;
             }
             dir = args[++i];
@@ -66,14 +102,15 @@ int RunSysop(const std::vector<std::string>& args, SysopIo& io) {
     }
     const std::string& name = args[i];
     for (const SysopCommand& c : SysopCommands()) {
-        if (name != c.Name)
-            continue;
+        if (name != c.Name) continue;
         if (!dir.empty() && platform::ChangeDirectory(dir) != 0) {
-            io.Err << ProgramFile << ": cannot use the door directory " << dir << "\n";
+            io.Err << SysopProgram << ": cannot use the door directory " << ShownArgument(dir)
+                   << "\n";
             return SysopFailed;
         }
-        return c.Run(std::vector<std::string>(args.begin() + i + 1, args.end()), io);
+        return RunCommand(c, std::vector<std::string>(args.begin() + i + 1, args.end()), io);
     }
-    io.Err << ProgramFile << ": no command " << name << " (see " << ProgramFile << " --help)\n";
+    io.Err << SysopProgram << ": no command " << ShownArgument(name) << " (see " << SysopProgram
+           << " --help)\n";
     return SysopUsage;
 }

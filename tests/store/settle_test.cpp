@@ -245,6 +245,21 @@ TEST_F(SettleTest, AStakeLeftByADeadNodeGoesBackOnlyToItsPlayerOfItsMonth) {
     }
 }
 
+// The sysop deletes a player before the one whose node died with a stake
+// held: the stake goes back to that player's record at its new place.
+TEST_F(SettleTest, ALeftStakeFindsItsPlayerMovedByADeletion) {
+    Start("Bob", 1000);
+    ASSERT_TRUE(TakeStake(StoreState, 300));
+    StoreVisit sysop;
+    ASSERT_EQ(DeletePlayer(sysop, "Ann"), PlayerChange::Done);
+    ASSERT_EQ(RecordsInFile(), 1);
+    EXPECT_EQ(double(RecordAt(0).TotalScore), 700);
+    NextNodeStarts();
+    EXPECT_EQ(StakeFiles(), 0);
+    EXPECT_EQ(RecordAt(0).PlayerName, "Bob");
+    EXPECT_EQ(double(RecordAt(0).TotalScore), 1000);
+}
+
 // The first start of a month replaces three files; stopped at any point,
 // the next start finds the old month whole or the new one whole.
 TEST_F(SettleTest, ARolloverStoppedAtAnyPointLeavesOneMonthWhole) {

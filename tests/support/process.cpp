@@ -96,12 +96,12 @@ ProcessResult Run(const std::function<void()>& body, const std::string& dir,
 
 } // namespace
 
-ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
-                          const std::string& stdinText, int termAfterMs, int timeoutMs,
-                          bool keepStdinOpen, bool separateErrors) {
-    auto exec = [&args] {
+namespace {
+ProcessResult RunBinary(std::string bin, const std::vector<std::string>& args,
+                        const std::string& dir, const std::string& stdinText, int termAfterMs,
+                        int timeoutMs, bool keepStdinOpen, bool separateErrors) {
+    auto exec = [&args, &bin] {
         std::vector<char*> argv;
-        std::string bin = PIPSTACK_BINARY;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy)
@@ -110,6 +110,19 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
         execv(bin.c_str(), argv.data());
     };
     return Run(exec, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen, separateErrors);
+}
+} // namespace
+
+ProcessResult RunPipstack(const std::vector<std::string>& args, const std::string& dir,
+                          const std::string& stdinText, int termAfterMs, int timeoutMs,
+                          bool keepStdinOpen, bool separateErrors) {
+    return RunBinary(PIPSTACK_BINARY, args, dir, stdinText, termAfterMs, timeoutMs, keepStdinOpen,
+                     separateErrors);
+}
+
+ProcessResult RunPipstackSysop(const std::vector<std::string>& args, const std::string& dir,
+                               int termAfterMs, int timeoutMs) {
+    return RunBinary(PIPSTACK_SYSOP_BINARY, args, dir, "", termAfterMs, timeoutMs, false, true);
 }
 
 ProcessResult RunPipstackForked(const std::function<void()>& prepare,

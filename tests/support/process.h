@@ -24,6 +24,12 @@ ProcessResult RunPipstack(const std::vector<std::string>& args, const std::strin
                           int timeoutMs = 10000, bool keepStdinOpen = false,
                           bool separateErrors = false);
 
+// Runs PIPSTACK_SYSOP_BINARY, the maintenance program, with args in dir
+// (SIGTERM after termAfterMs unless 0); its standard output in Output,
+// its standard error in Errors.
+ProcessResult RunPipstackSysop(const std::vector<std::string>& args, const std::string& dir,
+                               int termAfterMs = 0, int timeoutMs = 10000);
+
 // As RunPipstack, but the program runs in a forked child of this process:
 // fresh state, then prepare() (a test's faulty file writes, a journal
 // fault hook), then RunDoor on the Linux platform as main runs it. Faults
