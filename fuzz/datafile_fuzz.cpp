@@ -77,9 +77,7 @@ constexpr DataFile kFiles[] = {{"data/Stats.Dat", StatsRecordSize},
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool entered = (fuzz::EnterScratchDirectory(), true);
-    (void)entered;
-    fuzz::EmptyScratchDirectory();
+    fuzz::FreshScratchDirectory();
     fuzz::FakePlatform fakes;
     fuzz::InputReader in(data, size);
 

@@ -284,9 +284,7 @@ bool Near(double got, double want) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool entered = (fuzz::EnterScratchDirectory(), true);
-    (void)entered;
-    fuzz::EmptyScratchDirectory();
+    fuzz::FreshScratchDirectory();
     fuzz::FakePlatform fakes;
     fuzz::InputReader in(data, size);
     const std::string trace = fs::current_path().string() + "/trace.txt";
@@ -343,29 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fake::ConnectRemote(fakes.line, 38400);
     DoorPrepareScreen();
 
-    uint64_t at = 0;
-    std::string keys;
-    bool hungUp = false;
-    for (const char c : in.Rest()) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b == 2) {
-            hungUp = true;
-            break;
-        }
-        keys += c;
-    }
-    std::string chunk;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != 1) {
-            chunk += keys[i];
-            continue;
-        }
-        fakes.line.Send(chunk, at);
-        chunk.clear();
-        if (i + 1 < keys.size()) at += static_cast<uint8_t>(keys[++i]) * 1000ull;
-    }
-    fakes.line.Send(chunk, at);
-    fakes.line.hangUpAt = hungUp ? at : at + 600000;
+    fuzz::PlayScript(fakes, in.Rest(), false);
 
     int code = -1;
     try {

@@ -54,9 +54,7 @@ void StartRemote(fuzz::FakePlatform& fakes, int32_t rate) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool entered = (fuzz::EnterScratchDirectory(), true);
-    (void)entered;
-    fuzz::EmptyScratchDirectory();
+    fuzz::FreshScratchDirectory();
     fuzz::FakePlatform fakes;
     fuzz::InputReader in(data, size);
 
@@ -83,38 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (flags & (1 << i)) fuzz::WriteFile(kFiles[i], content);
     }
 
-    uint64_t at = 0;
-    std::string caller;
-    auto sendCaller = [&] {
-        if (!caller.empty()) fakes.line.Send(caller, at);
-        caller.clear();
-    };
-    const std::string keys = in.Rest();
-    bool hungUp = false;
-    for (std::size_t i = 0; i < keys.size() && !hungUp; ++i) {
-        const auto b = static_cast<uint8_t>(keys[i]);
-        if (b > 3) {
-            caller += static_cast<char>(b);
-            continue;
-        }
-        sendCaller();
-        if (b == 2) {
-            hungUp = true;
-            break;
-        }
-        const uint8_t arg = i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0;
-        if (b == 0)
-            fakes.keys.Extended(arg, at);
-        else if (b == 3)
-            fakes.keys.Type(std::string(1, static_cast<char>(arg)), at);
-        else
-            at += arg * 1000ull;
-    }
-    sendCaller();
-    // The caller hangs up where the script says, else ten minutes after
-    // the last key: long after the inactivity limit has ended any prompt,
-    // and what ends a chat or output held at an XOFF.
-    fakes.line.hangUpAt = hungUp ? at : at + 600000;
+    fuzz::PlayScript(fakes, in.Rest(), true);
 
     int code = -1;
     try {
