@@ -37,7 +37,7 @@ about() {
     telnet_fuzz) echo src/platform/line_telnet.cpp ;;
     dropfile_fuzz) echo src/door/dropfile.cpp src/door/drop_read.cpp ;;
     config_fuzz) echo src/door/startup.cpp src/door/textfile.cpp ;;
-    *) echo src ;;
+    *) echo TOTAL ;;
     esac
 }
 
@@ -57,7 +57,11 @@ for t in "${targets[@]}"; do
         { echo "$t: the run failed (see $cov/$t.log)"; continue; }
     llvm-profdata merge -sparse "$cov/$t".*.profraw -o "$cov/$t.profdata"
     echo "== $t ($(find "${dirs[@]}" -type f | wc -l) inputs)"
-    # shellcheck disable=SC2046
-    llvm-cov report "$cov/fuzz/$t" -instr-profile="$cov/$t.profdata" $(about "$t") |
-        awk 'NR > 2 && $1 != "" && $1 !~ /^-/ { printf "  %-36s lines %7s\n", $1, $10 }'
+    # The report names the files as the compiler was given them (relative
+    # to the build); each of the target's files is picked by its ending.
+    report=$(llvm-cov report "$cov/fuzz/$t" -instr-profile="$cov/$t.profdata")
+    for f in $(about "$t"); do
+        awk -v f="$f" 'index($1, f) && substr($1, length($1) - length(f) + 1) == f {
+            printf "  %-36s lines %7s\n", f, $10 }' <<<"$report"
+    done
 done
