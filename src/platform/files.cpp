@@ -331,6 +331,10 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
     return WriteOpened(name, O_CREAT | O_TRUNC, 0, buf, n);
 }
 
+int WriteNew(const std::string& name, const void* buf, std::size_t n) {
+    return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
+}
+
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
                 kFileMode));

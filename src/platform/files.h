@@ -101,6 +101,9 @@ int ReadSome(const std::string& name, uint64_t offset, void* buf, std::size_t n,
 int WriteAt(const std::string& name, uint64_t offset, const void* buf, std::size_t n);
 // Creates (or truncates) the file with the given content.
 int WriteWhole(const std::string& name, const void* buf, std::size_t n);
+// Makes a new file with the given content; a file already at the name is
+// left alone (DosFileExists).
+int WriteNew(const std::string& name, const void* buf, std::size_t n);
 // Appends the bytes at the end of the file (made when missing).
 int AppendTo(const std::string& name, const void* buf, std::size_t n);
 // Whole content of a file.

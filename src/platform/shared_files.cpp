@@ -358,7 +358,12 @@ std::vector<std::string> TemporariesOfDeadWriters(const std::string& directory,
     return dead;
 }
 
-void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile) {
+namespace {
+// Calls gone(path) for each temporary file in the directory whose writer
+// is gone (see RemoveLeftoverTemporaries), while a read lock on it shows
+// that no writer holds it.
+template <class Gone>
+void ForEachLeftover(const std::string& directory, const std::string& ofFile, Gone gone) {
     std::string host;
     const std::vector<std::string> names = EntriesOf(directory, host);
     const std::string thisHost = HostTag();
@@ -375,7 +380,7 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
         const bool minuteOld = st.st_mtime + 60 <= ::time(nullptr);
         if (kind == TempKind::Unlocked) {
             // Its writer may be filling it in just now.
-            if (minuteOld) ::unlink(path.c_str());
+            if (minuteOld) gone(path);
             continue;
         }
         // Another machine's lock reaches this one only on a share whose
@@ -388,9 +393,21 @@ void RemoveLeftoverTemporaries(const std::string& directory, const std::string& 
         // the permission to read.
         int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        if (TryRecordLock(fd, F_RDLCK) == 1 && AtName(fd, path, st)) ::unlink(path.c_str());
+        if (TryRecordLock(fd, F_RDLCK) == 1 && AtName(fd, path, st)) gone(path);
         ::close(fd);
     }
+}
+} // namespace
+
+void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile) {
+    ForEachLeftover(directory, ofFile, [](const std::string& path) { ::unlink(path.c_str()); });
+}
+
+std::vector<std::string> LeftoverTemporaries(const std::string& directory) {
+    std::vector<std::string> gone;
+    ForEachLeftover(directory, "", [&](const std::string& path) { gone.push_back(path); });
+    std::sort(gone.begin(), gone.end());
+    return gone;
 }
 
 bool HasTemporaries(const std::string& directory) {

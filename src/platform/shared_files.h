@@ -74,6 +74,9 @@ int RenameOver(const std::string& temp, const std::string& name);
 // minute old. With a name, only the temporary files of that file. Never
 // fails.
 void RemoveLeftoverTemporaries(const std::string& directory, const std::string& ofFile = "");
+// The temporary files (their paths) that RemoveLeftoverTemporaries would
+// remove from the directory now.
+std::vector<std::string> LeftoverTemporaries(const std::string& directory);
 // Is there any temporary file of a rewrite in the directory, whoever
 // writes it?
 bool HasTemporaries(const std::string& directory);

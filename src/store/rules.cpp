@@ -84,6 +84,10 @@ bool PlausibleHighScores(const uint8_t* in) {
     return true;
 }
 
+double RankedBalance(double total) {
+    return PossiblePoints(total) ? total : 1000;
+}
+
 // Puts a player into the table at the first place whose score it reaches;
 // the entries below move down one and the last falls out.
 void EnterHighScore(HighScoreTable& table, const PlayerRecord& p) {

@@ -83,6 +83,9 @@ void HighScoreDefaults(HighScoreTable& table);
 // Names within their capacity, and scores the game can produce, from the
 // best down.
 bool PlausibleHighScores(const uint8_t* in);
+// The balance a player is ranked with: its own, or 1000 (what the record
+// loads with) when the game cannot have produced it.
+double RankedBalance(double total);
 // Puts a player into the table at the first place whose score it reaches;
 // the entries below move down one and the last falls out.
 void EnterHighScore(HighScoreTable& table, const PlayerRecord& p);

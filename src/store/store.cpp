@@ -1119,11 +1119,8 @@ void BuildHighScores(StoreVisit& v) {
     ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
         // Most balances do not reach the last entry: only those are decoded.
         double total = DecodeReal48(rec + PlayerField::TotalScore);
-        if (!PossiblePoints(total)) {
-            // Ranked with the balance the record loads with.
-            if (impossible++ == 0) first = index;
-            total = 1000;
-        }
+        if (!PossiblePoints(total) && impossible++ == 0) first = index;
+        total = RankedBalance(total);
         if (total >= v.HighScores.HighScores[9]) {
             PlayerRecord p;
             DecodePlayer(rec, p);
@@ -1144,6 +1141,16 @@ void RebuildHighScores(StoreVisit& v) {
     // Built without the lock; the lock is held for the rename alone.
     BuildHighScores(v);
     PutHighScores(v.HighScores, true);
+}
+
+bool RefreshHighScores(StoreVisit& v) {
+    uint8_t before[HighScoreTableSize], after[HighScoreTableSize];
+    EncodeHighScores(v.HighScores, before);
+    BuildHighScores(v);
+    EncodeHighScores(v.HighScores, after);
+    if (std::equal(before, before + sizeof before, after)) return false;
+    PutHighScores(v.HighScores, true);
+    return true;
 }
 
 void LoadHallOfFame(StoreVisit& v) {

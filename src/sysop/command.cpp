@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "screens/screens.h"
+#include "sysop/check.h"
 #include "sysop/export.h"
 #include "sysop/players.h"
 #include "sysop/settings.h"
@@ -65,6 +66,10 @@ const std::vector<SysopCommand>& SysopCommands() {
         {"export", "json|html [--output FILE]",
          "the top ten, today's high and the hall of fame as JSON or a web page", ExportCommand},
         {"bulletin", "", "write PST_TOP.ANS now", BulletinCommand},
+        {"check", "[--repair]",
+         "check data/ as each node loads it, and more; --repair mends what it can, keeping a "
+         "copy of each file it changes",
+         RunCheck},
     };
     return commands;
 }

@@ -67,7 +67,7 @@ void InstallLongWaitHook(LongWaitHook hook) {
     TheUtil.LongWait = hook;
 }
 
-void LockForWrite(std::string_view noticeName) {
+void LockForWrite(std::string_view noticeName, Leftovers leftovers) {
     const uint64_t started = platform::MonotonicMicros();
     auto& clock = platform::TheClock();
     const uint64_t since = clock.Millis();
@@ -96,7 +96,7 @@ void LockForWrite(std::string_view noticeName) {
     TheUtil.Held.TakenAt = platform::MonotonicMicros();
     TraceLine("lockwait " + std::to_string(TheUtil.Held.TakenAt - started));
     // A change that a node which died left half done is finished first.
-    FinishJournal();
+    if (leftovers == Leftovers::Finish) FinishJournal();
 }
 
 bool HoldingNodeLock() {
@@ -107,6 +107,14 @@ NodeLock::NodeLock(std::string_view noticeName) {
     if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
         TheUtil.Held.Depth = 0;
         LockForWrite(noticeName);
+    }
+    ++TheUtil.Held.Depth;
+}
+
+NodeLock::NodeLock(Leftovers leftovers) {
+    if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
+        TheUtil.Held.Depth = 0;
+        LockForWrite("", leftovers);
     }
     ++TheUtil.Held.Depth;
 }

@@ -29,8 +29,10 @@ void FinishLeftovers(void (*returnStakes)() = nullptr);
 // line and the sysop's keys are watched (DoorBusyWait): a hang-up ends
 // the visit. A wait of 30 seconds is told to the sysop once, through the
 // long-wait hook. Returns holding the lock, after finishing a change a
-// node that died left half done (FinishJournal).
-void LockForWrite(std::string_view noticeName);
+// node that died left half done (FinishJournal), unless leftovers says
+// to leave it to the caller.
+enum class Leftovers { Finish, Leave };
+void LockForWrite(std::string_view noticeName, Leftovers leftovers = Leftovers::Finish);
 
 // Tells the sysop of a long wait for the lock (a line for the visit log
 // and standard error). Installed at start-up; not installed: nothing.
@@ -43,6 +45,10 @@ void InstallLongWaitHook(LongWaitHook hook);
 class NodeLock {
   public:
     explicit NodeLock(std::string_view noticeName = "");
+    // The lock taken with a journal a node left behind still in place
+    // (the maintenance program looks at it first; a scope inside this one
+    // shares the lock and does not finish it either).
+    explicit NodeLock(Leftovers leftovers);
     ~NodeLock();
     NodeLock(const NodeLock&) = delete;
     NodeLock& operator=(const NodeLock&) = delete;

@@ -36,6 +36,16 @@ int FullYear(int twoDigitYear) {
     return twoDigitYear < 85 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
 }
 
+bool IsDateText(std::string_view text) {
+    if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
+    for (int at : {0, 1, 3, 4, 6, 7})
+        if (text[at] < '0' || text[at] > '9') return false;
+    int month = TextToInt(text.substr(0, 2));
+    int day = TextToInt(text.substr(3, 2));
+    return month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(month, FullYear(TextToInt(text.substr(6, 2))));
+}
+
 int32_t DayNumber(std::string_view date) {
     if (date.size() < 8) return 0;
     int month = TextToInt(date.substr(0, 2));

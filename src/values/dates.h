@@ -12,6 +12,9 @@ int DaysInMonth(int month, int year);
 int DaysBeforeMonth(int month, int year);
 // Full year of a two-digit year.
 int FullYear(int twoDigitYear);
+// Is the text a date of the calendar as MM/DD/YY (two digits each, a
+// month 01 to 12 and a day of that month)?
+bool IsDateText(std::string_view text);
 // Days from 1 January 1985 to the date (0 for dates before it).
 int32_t DayNumber(std::string_view date);
 // "Jan".."Dec" for 1..12; empty otherwise.

@@ -28,6 +28,14 @@ TEST(Dates, DayNumbers) {
         EXPECT_EQ(DayNumber(date), n) << date;
 }
 
+TEST(Dates, DateTextIsAMonthDayAndYearOfTheCalendar) {
+    for (const char* good : {"12/13/26", "02/29/24", "01/01/00", "12/31/99"})
+        EXPECT_TRUE(IsDateText(good)) << good;
+    for (const char* bad : {"Never", "", "13/01/26", "00/10/26", "02/29/26", "04/31/26", "1/13/26",
+                            "12-13-26", "12/13/2026", "12/1a/26", "12/00/26"})
+        EXPECT_FALSE(IsDateText(bad)) << bad;
+}
+
 class DateTextTest : public DoorTest {};
 
 TEST_F(DateTextTest, TodayAndLongText) {
