@@ -335,6 +335,31 @@ int WriteNew(const std::string& name, const void* buf, std::size_t n) {
     return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
 }
 
+int WritePrivateNew(const std::string& name, const void* buf, std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0600));
+    if (f.fd < 0) return PathError(name, errno);
+    if (::fchmod(f.fd, 0600) != 0) return DosAccessDenied;
+    int rc = WriteAllAt(f.fd, 0, buf, n);
+    if (rc != 0) return rc;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
+int MoveFile(const std::string& from, const std::string& to) {
+    const std::string source = HostPath(from), target = HostPath(to);
+    // link() never replaces what is at the target; the source goes once
+    // the target is there.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno != EXDEV && errno != EPERM) return DosErrorFromErrno(errno);
+    std::string bytes;
+    if (int rc = ReadWhole(from, bytes); rc != 0) return rc;
+    if (int rc = WriteNew(to, bytes.data(), bytes.size()); rc != 0) return rc;
+    return ::unlink(source.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {
     Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
                 kFileMode));
