@@ -254,11 +254,20 @@ int OpenedFile::ReadAll(std::size_t most, std::string& out) {
     out.clear();
     if (fd_ < 0) return error_;
     if (!regular_ || size_ > most) return DosReadError;
-    // One byte more than allowed tells a file that is too large.
-    std::string buf(most + 1, '\0');
+    // One byte more than the size at the open tells a file that grew;
+    // then up to one byte more than allowed tells one that is too large.
+    // The buffer is the file's size, not the most allowed.
+    std::string buf(static_cast<std::size_t>(size_) + 1, '\0');
     std::size_t got = 0;
     int rc = PreadAll(fd_, 0, buf.data(), buf.size(), got);
     if (rc != 0) return rc;
+    if (got == buf.size()) {
+        buf.resize(most + 1);
+        std::size_t more = 0;
+        rc = PreadAll(fd_, got, buf.data() + got, buf.size() - got, more);
+        if (rc != 0) return rc;
+        got += more;
+    }
     if (got > most) return DosReadError;
     buf.resize(got);
     out = std::move(buf);

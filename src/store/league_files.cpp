@@ -16,7 +16,9 @@ const char* const LeagueBadFolder = "data/League/Bad";
 namespace {
 
 const char* const kStateFile = "data/League/State";
-const char* const kMembersFolder = "data/League/Members";
+const char* const kMembersFile = "data/League/Members.dat";
+// Room for every board the standings can hold, each with a full packet.
+constexpr std::size_t kMembersMost = 256u << 20;
 
 std::string Hex(unsigned v, int digits) {
     static const char d[] = "0123456789abcdef";
@@ -47,7 +49,7 @@ LeagueConfigState ReadLeagueConfig(LeagueConfig& config, std::string& error) {
     if (!platform::PathExists(LeagueConfigFileName)) return LeagueConfigState::Missing;
     std::string text;
     platform::OpenedFile f(LeagueConfigFileName);
-    if (f.OpenError() != 0 || !f.IsRegular() || f.ReadAll(65536, text) != 0) {
+    if (f.OpenError() != 0 || !f.IsRegular() || f.ReadAll(LeaguePacketMost, text) != 0) {
         error = std::string(LeagueConfigFileName) + ": cannot be read";
         return LeagueConfigState::Faulty;
     }
@@ -131,7 +133,7 @@ int WriteLeagueState(const LeagueState& s) {
 }
 
 int MakeLeagueFolders() {
-    for (const char* f : {LeagueFolder, kMembersFolder, LeagueBadFolder})
+    for (const char* f : {LeagueFolder, LeagueBadFolder})
         if (int rc = MakeFolder(f); rc != 0) return rc;
     return 0;
 }
@@ -150,10 +152,29 @@ bool ReadPacketFile(const std::string& path, std::string& bytes) {
     return f.OpenError() == 0 && f.IsRegular() && f.ReadAll(LeaguePacketMost, bytes) == 0;
 }
 
-std::string MemberPacketFile(const FtnAddress& a) {
-    return std::string(kMembersFolder) + "/" + std::to_string(a.Zone) + "-" +
-           std::to_string(a.Net) + "-" + std::to_string(a.Node) + "-" + std::to_string(a.Point) +
-           ".psl";
+std::vector<std::string> ReadMemberPackets() {
+    std::vector<std::string> packets;
+    std::string all;
+    platform::OpenedFile f(kMembersFile);
+    if (f.OpenError() != 0 || f.ReadAll(kMembersMost, all) != 0) return packets;
+    for (std::size_t pos = 0; all.size() - pos >= 4;) {
+        std::size_t n = 0;
+        for (int i = 3; i >= 0; --i) n = n * 256 + static_cast<uint8_t>(all[pos + static_cast<std::size_t>(i)]);
+        pos += 4;
+        if (n > LeaguePacketMost || n > all.size() - pos) break;
+        packets.push_back(all.substr(pos, n));
+        pos += n;
+    }
+    return packets;
+}
+
+int WriteMemberPackets(const std::vector<std::string>& packets) {
+    std::string all;
+    for (const std::string& p : packets) {
+        for (int i = 0; i < 4; ++i) all += static_cast<char>((p.size() >> (8 * i)) & 0xff);
+        all += p;
+    }
+    return platform::ReplaceWhole(kMembersFile, all.data(), all.size());
 }
 
 std::string OutboundFor(const LeagueConfig& c, const FtnAddress& to) {

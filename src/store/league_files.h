@@ -52,9 +52,11 @@ int PutLeagueFile(const std::string& name, const std::string& bytes);
 // or is larger).
 bool ReadPacketFile(const std::string& path, std::string& bytes);
 
-// The last packet applied from each member (the hub): its file name in
-// data/League/Members/ by address.
-std::string MemberPacketFile(const FtnAddress& a);
+// The last packet applied from each member (the hub), all in one file,
+// data/League/Members.dat: each packet's length (4 bytes, little-endian)
+// and its bytes. A damaged file reads as far as it is good.
+std::vector<std::string> ReadMemberPackets();
+int WriteMemberPackets(const std::vector<std::string>& packets);
 
 // The outbound directory for mail to an address: the configured one for
 // this board's zone, "<outbound>.<zone in 3 hex digits>" for another.

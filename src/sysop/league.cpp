@@ -198,20 +198,31 @@ int Import(SysopIo& io) {
     return SysopOk;
 }
 
-// The members' last packets as the hub holds them (each checked again:
-// a member no longer in league.cfg no longer counts) and the hub's own
-// board, merged into standings signed by the hub.
+// The members' last packets as the hub holds them, each checked again (a
+// member no longer in league.cfg no longer counts): its bytes and what
+// they say, by address.
+struct Held {
+    std::string Bytes;
+    MemberPacket Packet;
+};
+std::map<FtnAddress, Held> HeldPackets(const LeagueConfig& config) {
+    std::map<FtnAddress, Held> held;
+    for (std::string& b : ReadMemberPackets()) {
+        MemberPacket p;
+        if (DecodeMemberPacket(b, config, p) == PacketFault::None && p.Header.From != config.Address)
+            held[p.Header.From] = {std::move(b), std::move(p)};
+    }
+    return held;
+}
+
+// The held packets and the hub's own board merged into standings signed
+// by the hub, kept in data/League/.
 bool WriteHubStandings(SysopIo& io, const LeagueConfig& config, const std::string& secret,
-                       LeagueState& state, std::string& bytes) {
+                       const std::map<FtnAddress, Held>& held, LeagueState& state,
+                       std::string& bytes) {
     const LeagueMonth month = ThisMonth();
     std::vector<MemberPacket> boards;
-    for (const LeagueMember& m : config.Members) {
-        std::string b;
-        MemberPacket p;
-        if (m.Address != config.Address && ReadPacketFile(MemberPacketFile(m.Address), b) &&
-            DecodeMemberPacket(b, config, p) == PacketFault::None)
-            boards.push_back(std::move(p));
-    }
+    for (const auto& [address, h] : held) boards.push_back(h.Packet);
     boards.push_back(OwnBoard(config, month, 0));
     StandingsPacket s = MergeStandings(boards, month);
     s.Header = {config.League, config.Address, month, ++state.Made};
@@ -238,6 +249,7 @@ int HubImport(SysopIo& io) {
     std::string secret, bytes;
     if (!NeedHub(io, config, secret, "hub-import")) return SysopFailed;
     LeagueState state = ReadLeagueState();
+    std::map<FtnAddress, Held> held = HeldPackets(config);
     const LeagueMonth month = ThisMonth();
     std::vector<std::pair<MemberPacket, Arrived>> good;
     for (Arrived& a : ReadInbound(io, config)) {
@@ -258,25 +270,31 @@ int HubImport(SysopIo& io) {
     std::stable_sort(good.begin(), good.end(), [](const auto& a, const auto& b) {
         return a.first.Header.Sequence < b.first.Header.Sequence;
     });
-    int applied = 0;
-    for (const auto& [p, a] : good) {
+    std::vector<std::string> applied;
+    for (auto& [p, a] : good) {
         const uint64_t last = state.AppliedFrom(p.Header.From);
         if (p.Header.Sequence <= last) {
             Refuse(io, a.Path, "sequence " + std::to_string(p.Header.Sequence) +
                                    " is not above the last applied, " + std::to_string(last));
             continue;
         }
-        if (PutLeagueFile(MemberPacketFile(p.Header.From), a.Bytes) != 0)
-            return Fail(io, "league: cannot write " + MemberPacketFile(p.Header.From));
         state.SetApplied(p.Header.From, p.Header.Sequence);
-        if (!WriteState(io, state)) return SysopFailed;
-        RemoveApplied(a.Path);
         LeagueLog("applied " + p.Header.From.Text() + "'s month of sequence " +
                   std::to_string(p.Header.Sequence));
-        ++applied;
+        held[p.Header.From] = {std::move(a.Bytes), std::move(p)};
+        applied.push_back(a.Path);
     }
-    if (!WriteHubStandings(io, config, secret, state, bytes)) return SysopFailed;
-    io.Out << "Applied " << applied << " member packet" << (applied == 1 ? "" : "s") << "\n";
+    // The packets, then the numbers, then the inbound: a run cut short
+    // leaves the packets in the inbound, and applying them again gives
+    // the same.
+    std::vector<std::string> packets;
+    for (const auto& [address, h] : held) packets.push_back(h.Bytes);
+    if (!applied.empty() && WriteMemberPackets(packets) != 0)
+        return Fail(io, "league: cannot write data/League/Members.dat");
+    if (!WriteHubStandings(io, config, secret, held, state, bytes)) return SysopFailed;
+    for (const std::string& path : applied) RemoveApplied(path);
+    io.Out << "Applied " << applied.size() << " member packet" << (applied.size() == 1 ? "" : "s")
+           << "\n";
     return SysopOk;
 }
 
@@ -285,7 +303,8 @@ int HubExport(SysopIo& io) {
     std::string secret, bytes, error;
     if (!NeedHub(io, config, secret, "hub-export")) return SysopFailed;
     LeagueState state = ReadLeagueState();
-    if (!WriteHubStandings(io, config, secret, state, bytes)) return SysopFailed;
+    if (!WriteHubStandings(io, config, secret, HeldPackets(config), state, bytes))
+        return SysopFailed;
     int failed = 0;
     for (const LeagueMember& m : config.Members) {
         if (m.Address == config.Address) continue;

@@ -209,7 +209,12 @@ TEST_F(League, RefusedPacketsChangeNothing) {
         p.Players = {{"Ann", 999999}};
         return p;
     };
-    const std::string replay = FileText(hub_.Dir + "/data/League/Members/2-250-20-0.psl");
+    // m1's packet as the hub applied it (the hub holds them by address).
+    fs::current_path(hub_.Dir);
+    const std::vector<std::string> heldPackets = ReadMemberPackets();
+    fs::current_path(root_);
+    ASSERT_EQ(heldPackets.size(), 2u);
+    const std::string replay = heldPackets[0];
     std::string forged = EncodeMemberPacket(packet(50), m1Secret);
     forged[forged.size() - LeagueSignatureSize - 5] ^= 0x40; // a point's byte
     const std::string good = EncodeMemberPacket(packet(50), m1Secret);
@@ -234,7 +239,7 @@ TEST_F(League, RefusedPacketsChangeNothing) {
          }()},
     };
     const std::string players = ShownPlayers(hub_);
-    const std::string held = FileText(hub_.Dir + "/data/League/Members/2-250-20-0.psl");
+    const std::string held = FileText(hub_.Dir + "/data/League/Members.dat");
     const std::string state = FileText(hub_.Dir + "/data/League/State");
     std::size_t bad = Files(hub_.Dir + "/data/League/Bad").size();
     for (const Case& c : cases) {
@@ -245,7 +250,7 @@ TEST_F(League, RefusedPacketsChangeNothing) {
         EXPECT_NE(r.Err.find("refused"), std::string::npos) << c.What;
         EXPECT_TRUE(Files(hub_.Dir + "/in").empty()) << c.What;
         EXPECT_EQ(Files(hub_.Dir + "/data/League/Bad").size(), ++bad) << c.What;
-        EXPECT_EQ(FileText(hub_.Dir + "/data/League/Members/2-250-20-0.psl"), held) << c.What;
+        EXPECT_EQ(FileText(hub_.Dir + "/data/League/Members.dat"), held) << c.What;
         EXPECT_EQ(ShownPlayers(hub_), players) << c.What;
         // The state changes only by the standings' own sequence number.
         const std::string now = FileText(hub_.Dir + "/data/League/State");
