@@ -26,6 +26,8 @@ struct GameState {
     Real48 CurrentBet;
     bool PlayerWon = false;
     bool ComputerWon = false;
+    // The games dealt on this visit (for the visit log).
+    int GamesDealt = 0;
 };
 
 // The dice's program-wide state: the one random generator of the run.

@@ -148,6 +148,7 @@ void PlayGames(GameState& game, StoreVisit& store) {
         CheckMayContinue(store);
         if (!store.MayPlay) return;
         DealHands(game);
+        ++game.GamesDealt;
         if (CheckInitialRoll(game, store)) continue;
         if (!EnterBet(game, store)) {
             // Another node of this caller's staked the balance meanwhile.

@@ -80,10 +80,20 @@ void ConsoleWriteLn(std::string_view text) {
 }
 
 [[noreturn]] void StartUpFailure(std::string_view message) {
+    StartUpFailure(message, 0);
+}
+
+[[noreturn]] void StartUpFailure(std::string_view message, int exitCode) {
     NoteVisitEnd("start-up");
+    // The log's reason: the message without its mark, on one line.
+    std::string why(message);
+    for (std::string_view mark : {"\xfe ", "ERROR: "})
+        if (why.compare(0, mark.size(), mark) == 0) why.erase(0, mark.size());
+    NoteStartUpReason(why.substr(0, why.find('\r')));
     ConsoleWrite("\a\a");
     ConsoleWriteLn(message);
-    EndProgram(0);
+    if (exitCode != 0) DoorState.RunTimeErrorShown = true;
+    EndProgram(exitCode);
 }
 
 std::string UpperCaseText(std::string_view text) {

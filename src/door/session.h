@@ -75,6 +75,10 @@ void ConsoleWrite(std::string_view text);
 void ConsoleWriteLn(std::string_view text);
 // Two BELs, the message and a line end, then the end with exit code 0.
 [[noreturn]] void StartUpFailure(std::string_view message);
+// The same with another exit code (a file the door may not write: 5, as
+// the run-time error it prevents); the failure then counts as the
+// run-time error shown, so nothing later adds a message of its own.
+[[noreturn]] void StartUpFailure(std::string_view message, int exitCode);
 std::string UpperCaseText(std::string_view text);
 // A name with every control byte (below 32, and 127) as a blank, so the
 // name cannot act on a terminal it is shown on.

@@ -16,6 +16,7 @@
 #include "door/status.h"
 #include "door/sysop_keys.h"
 #include "door/textfile.h"
+#include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -74,7 +75,8 @@ void ChooseCallerCharset(CharsetSetting setting) {
 
 // The configuration file, then the local logon or the drop file; the
 // caller's line is chosen once the drop file is read.
-void ReadConfiguration(Settings& s, const std::vector<std::string>& args) {
+void ReadConfiguration(Settings& s, const std::vector<std::string>& args,
+                       const std::function<void()>& beforeCaller) {
     // A caller on standard input and output must not see the sysop's
     // messages: they go to the host's log instead.
     s.LocalLogon = args.size() >= 2 && UpperCaseText(args[1]) == "/L";
@@ -83,8 +85,10 @@ void ReadConfiguration(Settings& s, const std::vector<std::string>& args) {
     s.ConfigFile = args[0];
     const std::string& name = s.ConfigFile;
     std::string content;
-    if (platform::ReadWhole(name, content) != 0)
+    if (int rc = platform::ReadWhole(name, content); rc != 0) {
+        NoteStartUpReason("configuration file " + name + ": " + DosErrorText(rc));
         StartUpFailure("\xfe ERROR: Unable to open file '" + name + "'!");
+    }
     TextReader r(content);
     s.BbsType = r.ReadLine();
     s.DropPath = r.ReadLine();
@@ -96,6 +100,7 @@ void ReadConfiguration(Settings& s, const std::vector<std::string>& args) {
     Session.LockedRate = s.LockedRate;
 
     if (s.LocalLogon) {
+        if (beforeCaller) beforeCaller();
         LocalLogon();
         s.Line = ChooseCallerLine(Session, s.Env.Line);
         return;
@@ -110,6 +115,7 @@ void ReadConfiguration(Settings& s, const std::vector<std::string>& args) {
     // The drop file may have put the caller on standard output.
     bool callerOnStdout = LineIsStandardOutput(s.Line);
     if (callerOnStdout) platform::ConsoleToSysopLog();
+    if (beforeCaller) beforeCaller();
     if (Session.LockedRate != 0) {
         std::string text = "\xfe Serial port locked at: " + std::to_string(Session.LockedRate);
         // On standard input and output the console is the caller's: the
@@ -128,12 +134,13 @@ std::string ShellProgramOf(const platform::Environment& env) {
     return "/bin/sh";
 }
 
-Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env) {
+Settings DoorStartUp(const std::vector<std::string>& args, const platform::Environment& env,
+                     const std::function<void()>& beforeCaller) {
     InstallSysopKeys(SysopCommand);
     Settings s;
     s.Env = env;
     DetectMultitasker();
-    ReadConfiguration(s, args);
+    ReadConfiguration(s, args, beforeCaller);
     if (args.size() >= 2) {
         int32_t irq = ParameterNumber(args[1]);
         // Still checked, though the line device needs no IRQ.

@@ -66,6 +66,8 @@ struct DoorReset {
     std::string ShellProgram = "/bin/sh";
     // How the visit is ending, as first noted (empty: not yet).
     std::string VisitEnd;
+    // Why the start-up failed (door/visit_log.h); empty when it did not.
+    std::string StartUpReason;
     // Run-time errors: the text of the last one, whether one was shown on
     // the console, and how many scopes keep them from the console.
     std::string LastRunTimeError;

@@ -11,3 +11,11 @@ std::string VisitEnd(int exitCode) {
     if (exitCode != 0) return "error " + std::to_string(exitCode);
     return "quit";
 }
+
+void NoteStartUpReason(std::string_view why) {
+    if (DoorState.StartUpReason.empty()) DoorState.StartUpReason = why;
+}
+
+const std::string& StartUpReason() {
+    return DoorState.StartUpReason;
+}

@@ -11,3 +11,8 @@ void NoteVisitEnd(std::string_view how);
 // How the visit ended: the note, else "error N" for a non-zero exit code,
 // else "quit".
 std::string VisitEnd(int exitCode);
+// Why the start-up failed, for the visit log: which file and which error
+// where the failure knows them. The first note holds; StartUpFailure notes
+// its message when nothing more precise was noted before it.
+void NoteStartUpReason(std::string_view why);
+const std::string& StartUpReason();

@@ -3,6 +3,7 @@
 // sysop menu and the door information block.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,31 @@ struct Visit {
     DoorSession& Door = Session;
     StoreVisit Store;
     GameState Game;
+    // The score files were loaded; the bulletin was written at the end.
+    bool ScoresLoaded = false;
+    bool BulletinWritten = false;
+    // The caller's balance when the loading was done (after the day's
+    // top-up and bonus): the visit log's points are counted from it.
+    std::optional<double> ScoreAtStart;
 };
 
 // Connects the layers below to the screens that draw for them (the
 // store's notices). Once at start-up, before anything of the visit.
 void InstallHooks();
+
+// The answers the door gives on its command line alone: with --help (or
+// -h) or --version as the first argument, out is the usage or the
+// version and the result true; the door then starts nothing and opens no
+// file. False for every other command line.
+bool AnswerCommandLine(const std::vector<std::string>& args, std::string& out);
+
+// Ends the start-up (exit code 5, as the run-time error it prevents)
+// when the door may not make or write data/, a file in it, or the
+// bulletin in the current directory: one message for the sysop names the
+// directory, each refused place with its owner and mode, the user the
+// door runs as, and what to change. Run by the start-up before a caller
+// is asked or shown anything.
+void CheckDoorDirectory();
 
 // The program from its command line and environment to its exit code, on
 // the platform installed: the door's start-up, the visit, the door's exit, a stake of

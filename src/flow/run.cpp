@@ -53,8 +53,9 @@ constexpr int kFloatOverflow = 205;
 int RunDoor(const std::vector<std::string>& args, const platform::Environment& env) {
     int code = 0;
     Visit visit;
+    const uint64_t started = platform::TheClock().Millis();
     try {
-        DoorStartUp(args, env);
+        DoorStartUp(args, env, CheckDoorDirectory);
         code = RunProgram(visit);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
@@ -63,10 +64,21 @@ int RunDoor(const std::vector<std::string>& args, const platform::Environment& e
     // A game the visit ended in the middle of is neither won nor lost.
     try {
         ReturnStake(visit.Store);
+        // A visit that ended early (a hang-up, a limit, F9) wrote no
+        // bulletin: when it changed the month's scores, the table is
+        // built again and the bulletin shows it.
+        if (code == 0 && visit.ScoresLoaded && !visit.BulletinWritten &&
+            RefreshHighScores(visit.Store))
+            WriteTopBulletin(visit.Store.HighScores);
     } catch (const ProgramEnd& end) {
         if (code == 0) code = end.ExitCode;
     }
-    WriteVisitLog(code, {Session.Node, Session.UserName});
+    VisitFacts facts;
+    facts.LocalLogon = Session.LocalLogon;
+    facts.Seconds = (platform::TheClock().Millis() - started) / 1000;
+    facts.Games = visit.Game.GamesDealt;
+    if (visit.ScoreAtStart) facts.Points = visit.Store.Player.TotalScore - *visit.ScoreAtStart;
+    WriteVisitLog(code, {Session.Node, Session.UserName}, facts);
     return code;
 }
 
@@ -115,8 +127,12 @@ int RunVisit(Visit& visit) {
         ClosingMenu(visit);
         StoreMinutesLeft(store, TimeLeft());
         WritePlayer(store);
+        // The bulletin shows the month's scores as the visit leaves them,
+        // whether or not the caller looked at the high scores.
+        RefreshHighScores(store);
         ShowBulletinNotice();
         WriteTopBulletin(store.HighScores);
+        visit.BulletinWritten = true;
     }
     ClosingScreen();
     return 0;
@@ -150,11 +166,13 @@ void LoadAtStart(Visit& visit) {
     if (store.Stats.DataVersion < 10) store.Stats.DataVersion = 10;
     if (store.Stats.TodayHighDate.Str().empty()) store.Stats.TodayHighDate = TodayDate();
     LoadHighScores(store);
+    visit.ScoresLoaded = true;
     LoadHallOfFame(store);
     DrawTitleScreen();
     MonthlyRollover(store);
     PayDailyWinner(store);
     DailyPlayerCheck(store);
+    visit.ScoreAtStart = store.Player.TotalScore;
     // From here on the door's time limit is the caller's own allowance.
     visit.Door.MinutesLeft = store.Player.MinutesLeftToday;
     SeedRandom();

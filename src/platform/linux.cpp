@@ -225,7 +225,43 @@ void RestoreAtExit() {
 } // namespace
 
 bool StreamKeyboard::ReadLine(std::string& line, std::size_t max) {
-    return ReadStreamLine(line, max);
+    if (!ReadStreamLine(line, max)) return false;
+    watching_ = true;
+    return true;
+}
+
+void StreamKeyboard::Take(bool wait) {
+    while (!gone_) {
+        pollfd p{0, POLLIN, 0};
+        int r = PollUnlessStopped(&p, 1, wait ? -1 : 0);
+        if (StopRequested()) return;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return;
+        char buf[256];
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            // The sysop's input has ended: as when the terminal hangs up.
+            gone_ = true;
+            RequestStop();
+            return;
+        }
+        // A pipe hands over what was written at once: a sequence cut
+        // short is not waited for.
+        decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        decoder_.Expire();
+        if (!decoder_.Empty() || !wait) return;
+    }
+}
+
+bool StreamKeyboard::KeyPressed() {
+    if (watching_ && decoder_.Empty()) Take(false);
+    return !decoder_.Empty();
+}
+
+uint8_t StreamKeyboard::ReadKey() {
+    if (watching_ && decoder_.Empty()) Take(true);
+    return decoder_.Empty() ? 0 : decoder_.Pop(); // 0: a stop or the end came
 }
 
 void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {

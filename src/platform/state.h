@@ -39,13 +39,23 @@ class NoKeyboard : public Keyboard {
 };
 
 // Plain input from standard input when it is not a terminal (linux.cpp).
+// It reads nothing until the local logon has read its name from it; from
+// then on standard input is the sysop's keyboard (what arrives is taken
+// as keys), and its end (a pipe closed) ends the visit as a hangup does.
 class StreamKeyboard : public Keyboard {
   public:
-    bool Present() override { return false; }
-    int Fd() override { return -1; }
-    bool KeyPressed() override { return false; }
-    uint8_t ReadKey() override { return 0; }
+    bool Present() override { return watching_; }
+    int Fd() override { return watching_ && !gone_ ? 0 : -1; }
+    bool KeyPressed() override;
+    uint8_t ReadKey() override;
     bool ReadLine(std::string& line, std::size_t max) override;
+
+  private:
+    // Reads what is there (waiting for it when wait): keys, or the end.
+    void Take(bool wait);
+    bool watching_ = false;
+    bool gone_ = false;
+    KeyDecoder decoder_;
 };
 
 // The temporary files this process has written and not yet put in place

@@ -40,14 +40,16 @@ std::string TerminalView::ColourSequence(uint8_t attr) {
     return s;
 }
 
-int TerminalView::HiddenRows() {
-    if (hidden_ < 0) {
-        int rows = fixedRows_;
-        winsize ws{};
-        if (rows == 0 && ::ioctl(fd_, TIOCGWINSZ, &ws) == 0) rows = ws.ws_row;
-        hidden_ = rows > 0 && rows < ScreenRows ? ScreenRows - rows : 0;
+void TerminalView::Measure() {
+    if (hidden_ >= 0) return;
+    int rows = fixedRows_, cols = fixedCols_;
+    winsize ws{};
+    if ((rows == 0 || cols == 0) && ::ioctl(fd_, TIOCGWINSZ, &ws) == 0) {
+        if (rows == 0) rows = ws.ws_row;
+        if (cols == 0) cols = ws.ws_col;
     }
-    return hidden_;
+    hidden_ = rows > 0 && rows < ScreenRows ? ScreenRows - rows : 0;
+    shownCols_ = cols > 0 && cols < ScreenCols ? cols : ScreenCols;
 }
 
 std::string TerminalView::Render(const LocalScreen& screen) {
@@ -56,7 +58,8 @@ std::string TerminalView::Render(const LocalScreen& screen) {
         valid_ = false;
         hidden_ = -1;
     }
-    const int hidden = HiddenRows();
+    Measure();
+    const int hidden = hidden_, shownCols = shownCols_;
     std::string cells;
     if (!valid_) {
         // Whatever the terminal showed goes; every cell is written below.
@@ -66,7 +69,7 @@ std::string TerminalView::Render(const LocalScreen& screen) {
     }
     const uint8_t* mem = screen.Memory();
     for (int row = 1 + hidden; row <= ScreenRows; ++row) {
-        for (int col = 1; col <= ScreenCols; ++col) {
+        for (int col = 1; col <= shownCols; ++col) {
             int i = ((row - 1) * ScreenCols + (col - 1)) * 2;
             uint8_t ch = mem[i], attr = mem[i + 1];
             if (valid_ && shadow_[i] == ch && shadow_[i + 1] == attr) continue;
@@ -78,7 +81,8 @@ std::string TerminalView::Render(const LocalScreen& screen) {
             // Every byte is shown as its glyph, control bytes included.
             AppendUtf8(cells, Cp437Glyph(ch));
             termRow_ = row;
-            termCol_ = col < ScreenCols ? col + 1 : 0; // no wrap: stays put at 80
+            // No wrap: the cursor stays put in the terminal's last column.
+            termCol_ = col < shownCols ? col + 1 : 0;
         }
     }
     std::memcpy(shadow_.data(), mem, ScreenBytes);
@@ -93,7 +97,7 @@ std::string TerminalView::Render(const LocalScreen& screen) {
     if (screen.CursorVisible()) {
         int col = screen.WhereX(), row = screen.CursorScreenRow();
         if (col < 1) col = 1;
-        if (col > ScreenCols) col = ScreenCols;
+        if (col > shownCols_) col = shownCols_;
         if (row < 1) row = 1;
         if (row > ScreenRows) row = ScreenRows;
         if (row <= hidden) row = hidden + 1;

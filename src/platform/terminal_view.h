@@ -3,7 +3,9 @@
 // UTF-8 in the PC's 16 colours. Only cells that changed since the last
 // flush are written, each flush with one write. On a terminal of fewer
 // than 25 rows the status rows stay at the bottom and the screen's top
-// rows are left out; columns past the terminal's width are cut off. When
+// rows are left out; columns past the terminal's width are cut off (never
+// written: with no automatic wrap the terminal would put each of them in
+// its last column). When
 // the door ends, its last picture is printed on the normal screen.
 #pragma once
 #include <array>
@@ -22,9 +24,10 @@ class TerminalView : public ScreenView {
     // Giving it back: colours reset, wrap on, normal screen, cursor shown.
     static constexpr std::string_view LeaveSequence = "\x1b[0m\x1b[?7h\x1b[?1049l\x1b[?25h";
 
-    // rows: the terminal's height; 0 asks the terminal (at the first
-    // flush and after a resize).
-    explicit TerminalView(int fd, int rows = 0) : fd_(fd), fixedRows_(rows) {}
+    // rows, cols: the terminal's height and width; 0 asks the terminal
+    // (at the first flush and after a resize).
+    explicit TerminalView(int fd, int rows = 0, int cols = 0)
+        : fd_(fd), fixedRows_(rows), fixedCols_(cols) {}
 
     // The first flush takes the terminal; later ones write the changes.
     void Flush(const LocalScreen& screen) override;
@@ -56,12 +59,15 @@ class TerminalView : public ScreenView {
   private:
     void Write(const std::string& bytes) const;
 
-    // Rows of the screen left out at the top to fit the terminal.
-    int HiddenRows();
+    // Asks the terminal its size (once, and again after a resize): the
+    // rows of the screen left out at the top and the columns shown.
+    void Measure();
 
     int fd_;
     int fixedRows_;
-    int hidden_ = -1; // -1: not known yet
+    int fixedCols_;
+    int hidden_ = -1; // -1: not measured yet
+    int shownCols_ = ScreenCols;
     std::array<uint8_t, ScreenBytes> shadow_{};
     bool valid_ = false; // the terminal shows what the shadow holds
     int termCol_ = 0;    // where the terminal's cursor is (0: unknown)

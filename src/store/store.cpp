@@ -1143,6 +1143,16 @@ void RebuildHighScores(StoreVisit& v) {
     PutHighScores(v.HighScores, true);
 }
 
+bool RefreshHighScores(StoreVisit& v) {
+    uint8_t before[HighScoreTableSize], after[HighScoreTableSize];
+    EncodeHighScores(v.HighScores, before);
+    BuildHighScores(v);
+    EncodeHighScores(v.HighScores, after);
+    if (std::equal(before, before + sizeof before, after)) return false;
+    PutHighScores(v.HighScores, true);
+    return true;
+}
+
 void LoadHallOfFame(StoreVisit& v) {
     uint8_t bytes[HallOfFameRecordSize];
     FileState state =

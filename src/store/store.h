@@ -158,6 +158,10 @@ void UpdateStats(StoreVisit& v, const std::function<void()>& decide);
 void LoadHighScores(StoreVisit& v);
 void WriteHighScores(StoreVisit& v);
 void RebuildHighScores(StoreVisit& v);
+// The table built again from the player file, written only when it came
+// out other than the one in memory (the month's scores changed since it
+// was loaded or last built); true when it did.
+bool RefreshHighScores(StoreVisit& v);
 void LoadHallOfFame(StoreVisit& v);
 void WriteHallOfFame(StoreVisit& v);
 void MonthlyRollover(StoreVisit& v);

@@ -1,5 +1,6 @@
 #include "store/visit_log.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "door/session.h"
@@ -70,10 +71,31 @@ std::string VisitLogLine(const platform::DateTime& when, int node, std::string_v
     return line;
 }
 
-void WriteVisitLog(int exitCode, const LogCaller& caller) {
+std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
+                         std::string_view how, const VisitFacts& facts, std::string_view why) {
+    std::string line = VisitLogLine(when, node, name, how);
+    line.pop_back(); // the line end comes after the fields added here
+    line += facts.LocalLogon ? "\tlocal\t" : "\tbbs\t";
+    line += std::to_string(facts.Seconds) + '\t' + std::to_string(facts.Games) + '\t';
+    long long points = std::llround(facts.Points);
+    line += (points > 0 ? "+" : "") + std::to_string(points) + '\t';
+    std::string reason = CleanName(why);
+    if (reason.empty()) reason = "-";
+    AppendAsUtf8(line, reason);
+    line += '\n';
+    return line;
+}
+
+void WriteVisitLog(int exitCode, const LogCaller& caller, const VisitFacts& facts) {
     if (!platform::IsDirectory("data")) return;
+    const std::string how = VisitEnd(exitCode);
+    std::string reason;
+    if (how == "start-up")
+        reason = StartUpReason();
+    else if (exitCode != 0)
+        reason = Cause(LastRunTimeError());
     std::string line =
-        VisitLogLine(platform::TheClock().Now(), caller.Node, caller.Name, VisitEnd(exitCode));
+        VisitLogLine(platform::TheClock().Now(), caller.Node, caller.Name, how, facts, reason);
     std::string why = AppendLine(line);
     // A visit that ended with a run-time error has told the sysop why:
     // the log fails for the same reason (a full disk), once is enough.

@@ -2,6 +2,7 @@
 // called on which node and how the visit ended (door/visit_log.h), and a
 // line for each note about the data (a damaged file, a new month).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,17 +11,32 @@
 
 extern const char* const VisitLogName; // "data\Visits.Log"
 
+// What a visit's line tells beyond who and how it ended.
+struct VisitFacts {
+    bool LocalLogon = false; // started with /L
+    uint64_t Seconds = 0;    // from the start to the end
+    int Games = 0;           // games dealt
+    double Points = 0;       // the caller's balance at the end less at the start
+};
+
 // The log line: the time, the node ("-" when unknown), the caller's name
 // (control bytes as blanks, code page 437 as UTF-8) and how the visit
-// ended, separated by tabs, with a line end.
+// ended, separated by tabs, with a line end. A note's line has these
+// four fields.
 std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
                          std::string_view how);
+// A visit's line: the four fields, then "local" for a local logon or
+// "bbs", the visit's length in seconds, the games dealt, the points won
+// ("+250") or lost ("-100") or "0", and why a start-up failed or a fatal
+// file error ended the visit (which file, which error), "-" when neither.
+std::string VisitLogLine(const platform::DateTime& when, int node, std::string_view name,
+                         std::string_view how, const VisitFacts& facts, std::string_view why);
 // Appends the visit's line under the data directory's lock. Nothing is
 // written when the data directory does not exist (a start-up failure
 // before the door made it). A failure to write is told on standard error
 // (unless the visit already ended with a run-time error, which was told)
 // and never changes how the visit ends.
-void WriteVisitLog(int exitCode, const LogCaller& caller);
+void WriteVisitLog(int exitCode, const LogCaller& caller, const VisitFacts& facts = {});
 
 // Text from a data file made safe to show: every control byte (below 32,
 // and 127) as \xNN; other bytes as they are (code page 437).

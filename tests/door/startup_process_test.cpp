@@ -1,5 +1,7 @@
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,70 @@ TEST_F(StartUpProcessTest, OnStandardOutputARuntimeErrorGoesToStandardError) {
     EXPECT_NE(code, 0);
     EXPECT_EQ(r.ExitCode, code);
     EXPECT_EQ(r.Output.find("Runtime error"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// --help and --version answer on standard output and end with 0; the door
+// starts nothing: no file is made or read in its directory, not even the
+// configuration file a first argument would otherwise name.
+TEST_F(StartUpProcessTest, HelpAndVersionAnswerAndTouchNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expected; // what the answer holds
+    };
+    const Case cases[] = {
+        {{"--help"}, {"Usage: pipstack CONFIG [IRQ] [DROP]", "pipstack CONFIG /L", "--version",
+                      "PIPSTACK_LINE", "PIPSTACK_DROP", "PIPSTACK_CHARSET",
+                      "PIPSTACK_SYSOP_CONSOLE", "COMSPEC", "man 6 pipstack"}},
+        {{"-h", "door.cfg"}, {"Usage: pipstack"}},
+        {{"--version"}, {"pipstack (Pipstack) v1.0\n"}},
+    };
+    for (const Case& c : cases) {
+        auto r = fake::RunPipstack(c.args, dir, "", 0, 10000, false, true);
+        EXPECT_EQ(r.ExitCode, 0) << c.args[0];
+        EXPECT_EQ(r.Errors, "") << c.args[0];
+        for (const std::string& e : c.expected)
+            EXPECT_NE(r.Output.find(e), std::string::npos) << c.args[0] << ": " << e << "\n"
+                                                            << r.Output;
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.args[0];
+    }
+    // The version is one line, the usage ends with a line end too.
+    EXPECT_EQ(fake::RunPipstack({"--version"}, dir).Output, "pipstack (Pipstack) v1.0\n");
+}
+
+} // namespace
+
+namespace {
+
+// A local logon whose standard input is a pipe reads the sysop's keys from
+// it; when it ends, the visit ends as on a hangup (not at the inactivity
+// limit, minutes later): exit 0, "signal" in the visit log.
+TEST_F(StartUpProcessTest, LocalLogonOnAPipeEndsWhenTheInputEnds) {
+    WriteFile("door.cfg", "GAP\r\n.\r\n\r\n\r\n0\r\n");
+    // The name alone; then the name, a key past the title and Q at the
+    // main menu (the closing menu then waits when the input ends).
+    for (const std::string input : {"Sam Sysop\n", "Sam Sysop\n Q"}) {
+        std::filesystem::remove_all(dir + "/data");
+        auto r = fake::RunPipstack({"door.cfg", "/L"}, dir, input, 0, 8000);
+        EXPECT_EQ(r.Signal, 0) << input;
+        EXPECT_EQ(r.ExitCode, 0) << input;
+        std::ifstream log(dir + "/data/Visits.Log");
+        std::string line;
+        std::getline(log, line);
+        EXPECT_NE(line.find("\tSam Sysop\tsignal\tlocal\t"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 6), "\t0\t0\t-") << line;
+    }
+    // The keys were the sysop's: Q at the main menu led to the closing
+    // menu, which the local screen shows at the end.
+    ::setenv("PIPSTACK_SCREEN_DUMP", "screen.dump", 1);
+    fake::RunPipstack({"door.cfg", "/L"}, dir, "Sam Sysop\n Q", 0, 8000);
+    ::unsetenv("PIPSTACK_SCREEN_DUMP");
+    std::ifstream dump(dir + "/screen.dump", std::ios::binary);
+    std::string screen((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(screen.find("Quit to BBS"), std::string::npos) << screen;
 }
 
 } // namespace

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, LineVisitTest,
                                            "telnet_hangup_while_dealing", "vt_screens",
                                            "utf8_screens", "auto_charset", "stdio_ctrl_j_visit",
                                            "chat_hangup", "line_chat_hangup", "function_keys",
+                                           "narrow_sysop_terminal",
                                            "telnet_server_socket", "telnet_server_stdio"),
                          [](const auto& info) { return std::string(info.param); });
 

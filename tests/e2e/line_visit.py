@@ -940,7 +940,9 @@ def chat_hangup(binary, ansi):
               "no word of the lost carrier on the local screen:\n%s" % "\n".join(local or []))
         with open(os.path.join(door.dir, "data", "Visits.Log"), "rb") as f:
             log = f.read().decode("utf-8", "replace")
-        check(log.rstrip("\r\n").endswith("\tcarrier"), "the visit log says %r" % log)
+        fields = log.rstrip("\r\n").split("\n")[-1].split("\t")
+        check(len(fields) == 9 and fields[3] == "carrier" and fields[4] == "bbs",
+              "the visit log says %r" % log)
         trace("ended %.2f s after the hang-up" % took)
     finally:
         door.cleanup()
@@ -1231,6 +1233,68 @@ def scenario_auto_charset(binary):
             os.close(slave)
 
 
+def local_screen(path):
+    """The 25 rows of the door's local screen (characters) as it last
+    dumped them."""
+    with open(path, "rb") as f:
+        rows = f.read().split(b"\n")
+    check(len(rows) >= 25, "no whole screen in the dump")
+    return [rows[i].replace(b"\x00", b" ").decode("cp437") for i in range(25)]
+
+
+def scenario_narrow_sysop_terminal(binary):
+    """A local logon on a sysop's terminal 60 columns wide: the terminal
+    (pyte) shows the local screen's first 60 columns and nothing else; the
+    status rows, whose figures change in place (F6 and F7 give and take
+    five minutes), leave no character of the columns cut off in the
+    terminal's last column."""
+    cols = 60
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, cols, 0, 0))
+    door = Door(binary, "GAP", "DOOR.SYS", door_sys())
+    dump = os.path.join(door.dir, "screen.dump")
+    try:
+        env = dict(os.environ, TERM="xterm", LANG="C.UTF-8", PIPSTACK_SCREEN_DUMP=dump)
+        env.pop("PIPSTACK_LINE", None)
+        door.proc = subprocess.Popen([binary, "door.cfg", "/L"], cwd=door.dir, env=env,
+                                     stdin=slave, stdout=slave, stderr=slave,
+                                     start_new_session=True)
+        Door.current = door
+        screen = pyte.Screen(cols, 25)
+        stream = pyte.ByteStream(screen)
+
+        def pump(seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                if select.select([master], [], [], 0.05)[0]:
+                    try:
+                        stream.feed(os.read(master, 65536))
+                    except OSError:
+                        return
+
+        def shown_as_dumped(when):
+            pump(0.6)
+            local = local_screen(dump)
+            for row in range(25):
+                shown = "".join(screen.buffer[row][c].data for c in range(cols))
+                check(shown == local[row][:cols],
+                      "%s, row %d: the terminal shows %r, the screen's first %d columns are %r"
+                      % (when, row + 1, shown, cols, local[row][:cols]))
+
+        pump(0.5)
+        os.write(master, b"Sam Sysop\r")
+        shown_as_dumped("at the title")
+        for key, name in ((b"\x1b[17~", "F6"), (b"\x1b[18~", "F7"), (b"\x1b[18~", "F7")):
+            os.write(master, key)
+            shown_as_dumped("after " + name)
+        os.write(master, b"\x1b[20~")  # F9 ends the visit
+        check(door.wait(10) == 0, "F9: the door did not end with exit code 0")
+    finally:
+        door.cleanup()
+        os.close(master)
+        os.close(slave)
+
+
 SCENARIOS = {
     "serial_visit": scenario_serial_visit,
     "serial_xoff": scenario_serial_xoff,
@@ -1245,6 +1309,7 @@ SCENARIOS = {
     "chat_hangup": scenario_chat_hangup,
     "line_chat_hangup": scenario_line_chat_hangup,
     "function_keys": scenario_function_keys,
+    "narrow_sysop_terminal": scenario_narrow_sysop_terminal,
 
 
     "vt_screens": scenario_vt_screens,

@@ -161,7 +161,8 @@ def visit(binary, recipe):
         pane.keys("q")
         pane.wait_for(lambda t: "Connection closed by foreign host." in t, "the end of the visit")
         log = open(os.path.join(work, "data", "Visits.Log")).read()
-        if not log.rstrip("\n").endswith("\tquit"):
+        fields = log.rstrip("\n").split("\n")[-1].split("\t")
+        if len(fields) != 9 or fields[3] != "quit" or fields[4] != "bbs":
             raise Failure("the visit log says %r" % log)
         if TRACE:
             sys.stderr.write("%s: title after %.2f s\n" % (recipe, took))

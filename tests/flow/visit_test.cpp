@@ -1,6 +1,7 @@
 // Whole visits driven in-process with scripted keys and the fake clock.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "door/prompt.h"
 #include "door/session.h"
 #include "flow/flow.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "screens/screens.h"
 #include "store/store.h"
@@ -301,6 +303,44 @@ TEST_F(VisitTest, PointsBeyondWhatTheGameCountsLoadAsNewValuesAndThePlayGoesOn) 
     FindOrAddPlayer(fake::CallerVisit());
     EXPECT_EQ(double(Player.TotalScore), 11000) << Rows(1, 25);
     EXPECT_FALSE(locktest::NodeLockHeld());
+}
+
+} // namespace
+
+namespace {
+
+// The bulletin shows the month's scores as the visit leaves them, though
+// the caller never opened the high scores: a new caller's 1,000 points
+// are in it at a normal end and at an early one (the sysop's F9), where
+// the table is built again after the visit.
+TEST_F(VisitTest, TheBulletinIsCurrentAtEveryEnd) {
+    struct Case {
+        const char* what;
+        std::function<void(fake::ScriptedKeyboard&)> keys;
+    };
+    const Case cases[] = {
+        {"quit", [](fake::ScriptedKeyboard& k) { k.Type(" QQ"); }},
+        {"F9 at the main menu",
+         [](fake::ScriptedKeyboard& k) {
+             k.Type(" ");
+             k.Extended(platform::KeyF9, 1000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("data");
+        fs::remove("PST_TOP.ANS");
+        std::ofstream("door.cfg", std::ios::binary) << "GAP\r\n.\r\n\r\n\r\n0\r\n";
+        std::ofstream("DOOR.SYS", std::ios::binary) << fake::DoorSysText("COM0:", "0", "1");
+        c.keys(keys);
+        EXPECT_EQ(RunDoorInProcess({"door.cfg"}), 0);
+        std::string bulletin = ReadFile("PST_TOP.ANS");
+        std::size_t first = bulletin.find("Jane Caller");
+        EXPECT_NE(first, std::string::npos) << "not in the bulletin";
+        EXPECT_LT(first, bulletin.find("No-One"));
+        EXPECT_NE(bulletin.find("1,000"), std::string::npos);
+        EXPECT_NE(ReadFile("data/HighScor.Dat").find("Jane Caller"), std::string::npos);
+    }
 }
 
 } // namespace

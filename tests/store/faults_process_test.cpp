@@ -339,7 +339,7 @@ TEST_F(FaultProcessTest, ImpossibleValuesAndANewMonthAreToldOnStandardErrorAndIn
         if (line.find("\tnote: ") != std::string::npos)
             logged.push_back(line.substr(line.find("\tnote: ") + 1));
     EXPECT_EQ(logged, inLog) << Log();
-    EXPECT_NE(Log().find("\tJane Caller\tquit\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\tJane Caller\tquit\tbbs\t"), std::string::npos) << Log();
     EXPECT_FALSE(LockThere());
 }
 
@@ -449,7 +449,16 @@ TEST_F(FaultProcessTest, AKillAtAnyWriteOfARolloverLeavesOneMonthWhole) {
         ASSERT_EQ(RecordsInFile(), 1) << "the new month's players only";
         EXPECT_EQ(RecordAt(0).PlayerName.Str(), "Jane Caller");
         EXPECT_EQ(double(RecordAt(0).TotalScore), 1000);
-        EXPECT_EQ(FileBytes(kHigh), golden::NewHighScores());
+        // The new month's table, built again at the visit's end: its one
+        // player, then nobody.
+        HighScoreTable high;
+        DecodeHighScores(FileBytes(kHigh).data(), high);
+        EXPECT_EQ(high.HighNames[0].Str(), "Jane Caller");
+        EXPECT_EQ(double(high.HighScores[0]), 1000);
+        for (int place = 1; place < 10; ++place) {
+            EXPECT_EQ(high.HighNames[place].Str(), "No-One") << place;
+            EXPECT_EQ(double(high.HighScores[place]), 0) << place;
+        }
     }
 }
 

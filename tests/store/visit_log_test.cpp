@@ -1,7 +1,10 @@
 // The sysop's visit log: one line per visit, appended under the data lock.
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "door/visit_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "store/records.h"
 #include "store/visit_log.h"
 #include "support/fakes.h"
 #include "util/lock.h"
@@ -42,7 +46,48 @@ TEST(VisitLogLineTest, FieldsAreTabSeparatedAndTheNameCannotActOnATerminal) {
         EXPECT_EQ(VisitLogLine(t, c.Node, c.Name, c.How), c.Line) << c.Name;
 }
 
+// A visit's line keeps the first four fields where they were and adds the
+// logon, the length, the games, the points and why it failed.
+TEST(VisitLogLineTest, AVisitsLineAddsItsFactsAfterTheFourFields) {
+    platform::DateTime t{2026, 12, 3, 9, 5, 7, 0};
+    struct Case {
+        VisitFacts Facts;
+        const char* How;
+        const char* Why;
+        const char* Tail; // after "2026-12-03 09:05:07\t3\tAnn One\t"
+    };
+    const Case cases[] = {
+        {{false, 754, 3, 250.4}, "quit", "", "quit\tbbs\t754\t3\t+250\t-\n"},
+        {{true, 61, 1, -100}, "carrier", "", "carrier\tlocal\t61\t1\t-100\t-\n"},
+        {{false, 0, 0, 0}, "start-up", "configuration file door.cfg: File not found",
+         "start-up\tbbs\t0\t0\t0\tconfiguration file door.cfg: File not found\n"},
+        {{false, 12, 0, 0}, "error 101", "Disk write error (write data\\Stats.Dat)\tx\r\n",
+         "error 101\tbbs\t12\t0\t0\tDisk write error (write data\\Stats.Dat) x  \n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VisitLogLine(t, 3, "Ann One", c.How, c.Facts, c.Why),
+                  std::string("2026-12-03 09:05:07\t3\tAnn One\t") + c.Tail)
+            << c.How;
+}
+
 class VisitLogWriteTest : public fake::DoorTest {};
+
+// Why a start-up failed and why a fatal file error ended the visit go in
+// the last field; the door's start-up notes it.
+TEST_F(VisitLogWriteTest, TheReasonOfAStartUpFailureOrAFileErrorIsLogged) {
+    std::filesystem::create_directory("data");
+    EXPECT_EQ(RunDoorInProcess({"missing.cfg"}), 0);
+    std::string log = ReadLog();
+    EXPECT_NE(log.find("\tstart-up\tbbs\t0\t0\t0\tconfiguration file missing.cfg: File not found\n"),
+              std::string::npos)
+        << log;
+    std::ofstream("door.cfg", std::ios::binary) << "NOSUCH\r\n.\r\n\r\n\r\n0\r\n";
+    EXPECT_EQ(RunDoorInProcess({"door.cfg"}), 0);
+    log = ReadLog();
+    EXPECT_NE(log.find("\tstart-up\tbbs\t0\t0\t0\tError in configuration--invalid BBS type 'NOSUCH'!\n"),
+              std::string::npos)
+        << log;
+}
 
 TEST_F(VisitLogWriteTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDirectoryIs) {
     StartLocal("Ann One");
@@ -60,8 +105,8 @@ TEST_F(VisitLogWriteTest, LinesAreAppendedUnderTheDataLockAndOnlyWhereTheDataDir
     locktest::ReleaseWhen(clock, other, before + 6000);
     WriteVisitLog(0, {Session.Node, Session.UserName});
     EXPECT_GE(platform::TheClock().Millis() - before, 6000u);
-    EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\n"
-                         "2026-12-13 12:00:00\t2\tAnn One\tcarrier\n");
+    EXPECT_EQ(ReadLog(), "2026-12-13 12:00:00\t2\tAnn One\tquit\tbbs\t0\t0\t0\t-\n"
+                         "2026-12-13 12:00:00\t2\tAnn One\tcarrier\tbbs\t0\t0\t0\t-\n");
     EXPECT_FALSE(locktest::NodeLockHeld()) << "the lock is released";
 }
 
@@ -87,6 +132,39 @@ TEST_F(VisitLogWriteTest, ALongWaitForTheLockGetsOneLineInTheLogAndOnStandardErr
                              "data/busy.$$$ to write data\\Stats.Dat: another node holds it\n";
     EXPECT_EQ(ReadLog(), line);
     EXPECT_EQ(SysopLog, line);
+}
+
+// A visit that plays: the games dealt and the points won or lost, as the
+// player file has them, are in its line.
+TEST_F(VisitLogWriteTest, AVisitsGamesAndPointsAreLogged) {
+    std::ofstream("door.cfg", std::ios::binary) << "GAP\r\n.\r\n\r\n\r\n0\r\n";
+    std::ofstream("DOOR.SYS", std::ios::binary) << fake::DoorSysText("COM0:", "0", "1");
+    // Past the title, Play, a bet of 100, then Enter (roll) and die 1 to
+    // 6 until the keys run out; the inactivity limit then ends the visit.
+    std::string moves = " P100\r";
+    for (int i = 0; i < 40; ++i)
+        moves += "\r" + std::to_string(i % 6 + 1) + "N";
+    keys.Type(moves);
+    EXPECT_EQ(RunDoorInProcess({"door.cfg"}), 0);
+    std::ifstream players("data/PIPSTACK.Dat", std::ios::binary);
+    uint8_t rec[PlayerRecordSize];
+    ASSERT_TRUE(players.read(reinterpret_cast<char*>(rec), sizeof rec));
+    PlayerRecord p;
+    DecodePlayer(rec, p);
+    long long points = std::llround(static_cast<double>(p.TotalScore) - 1000);
+    ASSERT_NE(points, 0) << "no game was settled";
+    std::string log = ReadLog();
+    std::istringstream fields(log.substr(0, log.find('\n')));
+    std::vector<std::string> f;
+    for (std::string field; std::getline(fields, field, '\t');)
+        f.push_back(field);
+    ASSERT_EQ(f.size(), 9u) << log;
+    EXPECT_EQ(f[2], "Jane Caller");
+    EXPECT_EQ(f[4], "bbs");
+    EXPECT_GE(std::stoi(f[5]), 180) << "the inactivity limit is three minutes";
+    EXPECT_GE(std::stoi(f[6]), 1);
+    EXPECT_EQ(f[7], (points > 0 ? "+" : "") + std::to_string(points));
+    EXPECT_EQ(f[8], "-");
 }
 
 } // namespace
