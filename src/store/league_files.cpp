@@ -262,3 +262,12 @@ bool MoveAside(const std::string& path, const std::string& reason) {
 void RemoveApplied(const std::string& path) {
     platform::RemoveFile(path);
 }
+
+bool LoadLeagueStandings(LeagueConfig& config, StandingsPacket& standings) {
+    standings = StandingsPacket{};
+    std::string error, bytes;
+    if (ReadLeagueConfig(config, error) != LeagueConfigState::Good) return false;
+    if (ReadPacketFile(LeagueStandingsFile, bytes))
+        DecodeStandingsPacket(bytes, config, standings, false);
+    return true;
+}

@@ -77,3 +77,8 @@ std::vector<std::string> LeagueInboundFiles(const LeagueConfig& c);
 bool MoveAside(const std::string& path, const std::string& reason);
 // A packet applied: removed from the inbound.
 void RemoveApplied(const std::string& path);
+
+// The door's view of the league: true when league.cfg is there and good
+// (a faulty one counts as none, and the door plays as without a league);
+// the standings as this board holds them (none yet: empty).
+bool LoadLeagueStandings(LeagueConfig& config, StandingsPacket& standings);
