@@ -62,6 +62,10 @@ uint64_t MonotonicMillis() {
 void SystemClock::Delay(uint32_t ms) {
     // What was drawn before a pause is to be seen during it.
     FlushView();
+    // The door is being ended: the way to its next key wait, where it
+    // stops, takes no more pauses (a game's animation would otherwise
+    // keep it running for half a minute after the BBS asked it to end).
+    if (StopRequested()) return;
     if (replay_) {
         elapsedMs_ += ms;
         ms = static_cast<uint32_t>(RealMs(static_cast<int>(ms)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/linux.h"
 #include "platform/screen.h"
@@ -180,6 +181,21 @@ TEST(TerminalSignals, SecondSignalRestoresTheTerminalAndEnds) {
     EXPECT_EQ(c.Finish(10000), 128 + SIGHUP);
     EXPECT_NE(c.Output().find(kEnter), std::string::npos);
     ExpectTerminalUsable(c, false);
+}
+
+// Once a termination signal has come, pauses are skipped: the door runs
+// straight to its next key wait and ends there.
+TEST(TerminalSignals, PausesAfterASignalAreSkipped) {
+    ptytest::PtyChild c;
+    ASSERT_TRUE(c.Run([] {
+        platform::InstallLinuxPlatform(ConsoleWrite, platform::Environment{});
+        raise(SIGTERM);
+        if (!platform::StopRequested()) _exit(90);
+        platform::TheClock().Delay(60000);
+        platform::TheClock().Delay(60000);
+        _exit(7);
+    }));
+    EXPECT_EQ(c.Finish(10000), 7);
 }
 
 // A start-up failure on a terminal: the message stays readable on the
