@@ -180,8 +180,23 @@ TEST_F(League, AllBoardsShowTheSameStandings) {
     EXPECT_EQ(ShownPlayers(hub_), "Players:\n  1. Dee of Tower 12000\n  2. Cy of Tower 9000\n"
                                   "  3. Ann of Crypt 5000\n  4. Hal of The Hub 4000\n"
                                   "  5. Bob of Crypt 2500\n");
-    // The hub's month turns: last month's packets no longer count.
+    // A member whose clock is already in January: its packet waits in the
+    // hub's inbound until the hub's month is January too.
     clock.SetNow(2027, 1, 1);
+    ASSERT_EQ(OnBoard(m1_, {"export"}).Code, 0);
+    Deliver();
+    clock.SetNow(2026, 12, 31);
+    EXPECT_EQ(OnBoard(hub_, {"hub-import"}).Out, "Applied 0 member packets\n");
+    EXPECT_EQ(Files(hub_.Dir + "/in").size(), 1u);
+    EXPECT_TRUE(Files(hub_.Dir + "/data/League/Bad").empty());
+    // The hub's month turns: last month's packets no longer count, the
+    // waiting one does.
+    clock.SetNow(2027, 1, 1);
+    EXPECT_EQ(OnBoard(hub_, {"hub-import"}).Out, "Applied 1 member packet\n");
+    EXPECT_EQ(ShownPlayers(hub_), "Players:\n  1. Ann of Crypt 5000\n  2. Hal of The Hub 4000\n"
+                                  "  3. Bob of Crypt 2500\n");
+    // A month with no packet from anyone shows the hub alone.
+    clock.SetNow(2027, 2, 1);
     ASSERT_EQ(OnBoard(hub_, {"hub-export"}).Code, 0);
     EXPECT_EQ(ShownPlayers(hub_), "Players:\n  1. Hal of The Hub 4000\n");
 }
