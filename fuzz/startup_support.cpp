@@ -1,5 +1,6 @@
 #include "startup_support.h"
 
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "fuzz_support.h"
+#include "platform/console.h"
 
 namespace fuzz {
 
@@ -15,6 +17,13 @@ namespace {
 int gPeer = -1;
 // The door's environment: the caller on the socket's other end.
 platform::Environment gEnv;
+// What the start-up wrote on the console (or the sysop's log).
+std::string gConsole;
+Settings gSettings;
+
+void Capture(std::string_view text) {
+    gConsole += text;
+}
 } // namespace
 
 void PrepareStartUp() {
@@ -27,20 +36,48 @@ void PrepareStartUp() {
     EnterScratchDirectory();
 }
 
-void RunStartUp(const std::vector<std::string>& args) {
-    int code = -1;
+const platform::Environment& LineEnvironment() {
+    return gEnv;
+}
+
+int PeerSocket() {
+    return gPeer;
+}
+
+StartUpOutcome StartUp(const std::vector<std::string>& args, const platform::Environment& env) {
+    gConsole.clear();
+    platform::SetConsoleEcho(Capture);
+    platform::SetSysopLog(Capture);
+    StartUpOutcome out;
     try {
-        DoorStartUp(args, gEnv);
+        gSettings = DoorStartUp(args, env);
     } catch (const ProgramEnd& end) {
-        code = end.ExitCode;
+        out.Ended = true;
+        out.Code = end.ExitCode;
     }
-    FUZZ_CHECK(code == -1 || code == 0, "start-up ended with " + std::to_string(code));
+    out.Console = gConsole;
+    return out;
+}
+
+const Settings& LastSettings() {
+    return gSettings;
+}
+
+void FinishStartUp() {
     // The line the drop file alone would choose (nothing is opened here).
     ChooseCallerLine(Session, "");
     DoorExit();
     char buf[4096];
     while (::read(gPeer, buf, sizeof buf) > 0) {
     }
+    platform::SetConsoleEcho(nullptr);
+    platform::SetSysopLog(nullptr);
+}
+
+void RunStartUp(const std::vector<std::string>& args) {
+    StartUpOutcome out = StartUp(args, gEnv);
+    FUZZ_CHECK(!out.Ended || out.Code == 0, "start-up ended with " + std::to_string(out.Code));
+    FinishStartUp();
 }
 
 } // namespace fuzz

@@ -64,25 +64,27 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && UpperCaseText(a) == UpperCaseText(b);
 }
 
-// The host path of a file of the drop directory: the name as spelled when
-// such an entry exists, else the entry whose name matches it in another
-// letter case (the first in name order when there are several). Empty
-// when the directory holds no such name.
-std::string FindInDropPath(const std::string& name) {
-    std::string dir = DropDirectory();
-    // A drop file named for the visit stands for the type's drop file (not
-    // for PCBoard's user file, which stays the BBS's USERS).
-    if (!Session.DropFileName.empty() && name != "users") {
-        if (platform::HostEntryExists(dir + Session.DropFileName, platform::Links::Follow))
-            return dir + Session.DropFileName;
-        return {};
-    }
-    if (platform::HostEntryExists(dir + name, platform::Links::AsThemselves)) return dir + name;
+// The entry of the directory named name: as spelled when such an entry
+// exists, else the one whose name matches it in another letter case (the
+// first in name order when there are several). Empty when there is none.
+std::string FindAnyCase(const std::string& dir, const std::string& name, platform::Links links) {
+    if (platform::HostEntryExists(dir + name, links)) return dir + name;
     std::vector<std::string> matches;
     for (const std::string& entry : platform::HostDirectoryEntries(dir.empty() ? "." : dir))
         if (SameNameIgnoringCase(entry, name)) matches.push_back(entry);
     if (matches.empty()) return {};
     return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+// The host path of a file of the drop directory, found whatever the letter
+// case of its name. Empty when the directory holds no such name.
+std::string FindInDropPath(const std::string& name) {
+    std::string dir = DropDirectory();
+    // A drop file named for the visit stands for the type's drop file (not
+    // for PCBoard's user file, which stays the BBS's USERS).
+    if (!Session.DropFileName.empty() && name != "users")
+        return FindAnyCase(dir, Session.DropFileName, platform::Links::Follow);
+    return FindAnyCase(dir, name, platform::Links::AsThemselves);
 }
 
 // The path a missing file of the drop directory is named by in its
@@ -146,10 +148,12 @@ void ReadDoorSys() {
     ReadText(DoorSysFile, ParseDoorSys);
 }
 
-// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory.
+// DORINFO1.DEF, or else the one DORINFOn.DEF of the drop directory; a
+// drop file named for the visit and missing is not replaced by another
+// node's.
 void ReadDorinfo1Def() {
     std::string path = FindInDropPath(DorinfoFile.Lookup);
-    if (path.empty()) {
+    if (path.empty() && Session.DropFileName.empty()) {
         std::string other = FindOnlyDorinfoN();
         if (!other.empty()) path = DropDirectory() + other;
     }

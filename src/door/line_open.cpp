@@ -168,3 +168,7 @@ bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool ke
     default: return false; // on standard input and output the terminal is the caller's
     }
 }
+
+bool SysopConsoleSettingIsValid(std::string_view sysopSetting) {
+    return sysopSetting.empty() || sysopSetting == "0" || sysopSetting == "1";
+}

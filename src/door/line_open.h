@@ -64,3 +64,8 @@ bool LineIsStandardOutput(const LineChoice& line);
 // write a local drop file, so that console is not taken for the sysop's.
 bool ConsoleIsSysops(const DoorSession& session, const LineChoice& line, bool keyboardPresent,
                      std::string_view sysopSetting);
+
+// The PIPSTACK_SYSOP_CONSOLE text: "1" claims the console, "0" or nothing
+// does not; any other text is no setting (a start-up failure, so that a
+// "yes" or "true" is not silently taken for "no").
+bool SysopConsoleSettingIsValid(std::string_view sysopSetting);

@@ -148,6 +148,9 @@ Settings DoorStartUp(const std::vector<std::string>& args, const platform::Envir
     }
     if (!ParseCharsetSetting(env.Charset, s.Charset))
         StartUpFailure("\xfe ERROR: Invalid PIPSTACK_CHARSET setting '" + env.Charset + "'!");
+    if (!SysopConsoleSettingIsValid(env.SysopConsole))
+        StartUpFailure("\xfe ERROR: Invalid PIPSTACK_SYSOP_CONSOLE setting '" +
+                       SafeText(env.SysopConsole, 40) + "'!");
     s.ShellProgram = ShellProgramOf(env);
     DoorState.ShellProgram = s.ShellProgram;
     OpenCallerLine(s.Line);

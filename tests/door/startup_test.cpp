@@ -198,6 +198,57 @@ TEST_F(StartUpTest, AnEmptyBbsTypeIsTakenFromTheDropFileName) {
     EXPECT_NE(Screen().find("invalid BBS type ''!"), std::string::npos) << Screen();
 }
 
+// The drop file named for the visit is that file, whatever the letter
+// case of its name; when it is missing the door says so and does not read
+// the drop file of another node that happens to be the only one there.
+TEST_F(StartUpTest, ANamedDropFileIsFoundInAnyCaseAndNeverStandsInForAnother) {
+    WriteConfig("\r\nC:\\NOWHERE\r\n");
+    std::filesystem::create_directories("n5");
+    std::ofstream("n5/DOOR.SYS", std::ios::binary) << DoorSysFor("Fay Five", 5);
+    std::ofstream("n5/DORINFO5.DEF", std::ios::binary)
+        << "BBS\r\nSYSOP\r\nX\r\nCOM1\r\n9600 BAUD,N,8,1\r\n0\r\nGUS\r\nSIX\r\nX\r\n1\r\n10\r\n30\r\n";
+
+    DoorStartUp({"door.cfg", "0", "N5/door.sys"}, {});
+    EXPECT_EQ(Session.UserName, "Fay Five");
+    EXPECT_EQ(Session.Node, 5);
+
+    ResetProgramState();
+    EXPECT_EQ(RunUntilEnd([&] { DoorStartUp({"door.cfg", "0", "n5/DORINFO3.DEF"}, {}); }), 0);
+    EXPECT_NE(Screen().find("ERROR: n5/DORINFO3.DEF not found!"), std::string::npos) << Screen();
+    EXPECT_NE(Session.UserName, "GUS SIX");
+
+    // Without a named file the only DORINFOn.DEF is still the fallback.
+    ResetProgramState();
+    platform::Environment env;
+    env.Drop = "n5";
+    WriteConfig("RBBS\r\nC:\\NOWHERE\r\n");
+    DoorStartUp({"door.cfg"}, env);
+    EXPECT_EQ(Session.UserName, "GUS SIX");
+}
+
+// PIPSTACK_SYSOP_CONSOLE is 1, 0 or unset; a value meant as a claim but
+// spelt otherwise is a start-up error, not a silent "no".
+TEST_F(StartUpTest, TheSysopConsoleSettingIsOneZeroOrNothing) {
+    WriteConfig("GAP\r\n.\r\n");
+    std::ofstream("DOOR.SYS", std::ios::binary) << DoorSysFor("Hal Local", 1);
+    const struct {
+        const char* Value;
+        int End; // -1: the start-up went on
+        bool Sysops;
+    } kCases[] = {{"", -1, false}, {"0", -1, false}, {"1", -1, true}, {"yes", 0, false},
+                  {"true", 0, false}, {" 1", 0, false}};
+    for (const auto& c : kCases) {
+        ResetProgramState();
+        platform::Environment env;
+        env.SysopConsole = c.Value;
+        EXPECT_EQ(RunUntilEnd([&env] { DoorStartUp({"door.cfg"}, env); }), c.End) << c.Value;
+        EXPECT_EQ(Session.SysopConsole, c.Sysops) << c.Value;
+        const std::string message =
+            "\xfe ERROR: Invalid PIPSTACK_SYSOP_CONSOLE setting '" + std::string(c.Value) + "'!";
+        EXPECT_EQ(Screen().find(message) != std::string::npos, c.End == 0) << Screen();
+    }
+}
+
 TEST(DropFileNameTest, NamesGiveTheirBbsType) {
     const std::pair<const char*, const char*> cases[] = {
         {"DOOR.SYS", "GAP"},       {"door32.sys", "DOOR32"}, {"DORINFO1.DEF", "RBBS"},
