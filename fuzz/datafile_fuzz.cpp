@@ -2,7 +2,8 @@
 // have left them, through the loading of a visit (statistics, the
 // caller's record found or added, high scores, hall of fame, the monthly
 // rollover, the daily winner and the caller's daily check) and the writes
-// that follow. A load either works or ends with a run-time error; what is
+// that follow. A load works, whatever the files hold: no run-time error
+// (those are for a disk that fails, not for what a file holds); what is
 // written has the exact size of its record, and the lock is gone after.
 // The record codecs alone: a record read and written again gives back
 // the bytes read (see CheckCodec).
@@ -76,9 +77,7 @@ constexpr DataFile kFiles[] = {{"data/Stats.Dat", StatsRecordSize},
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool entered = (fuzz::EnterScratchDirectory(), true);
-    (void)entered;
-    fuzz::EmptyScratchDirectory();
+    fuzz::FreshScratchDirectory();
     fuzz::FakePlatform fakes;
     fuzz::InputReader in(data, size);
 
@@ -131,12 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         RebuildHighScores(StoreState);
     } catch (const ProgramEnd& end) {
         code = end.ExitCode;
-    } catch (const Real48RangeError&) {
-        code = 205; // the program ends with it as a run-time error
+    } catch (const Real48RangeError& e) {
+        FUZZ_CHECK(false, std::string("a value beyond what a record holds: ") + e.what());
     }
-    // A load ends early only with a run-time error (a DOS error number),
-    // or, waiting for a key that never comes, at the inactivity limit.
-    FUZZ_CHECK(code >= -1 && code != -99, "ended with " + std::to_string(code));
+    // Damaged contents are never a reason for a run-time error: a record
+    // that cannot be read is made anew or corrected, and told to the
+    // sysop (a run-time error is for a disk the door cannot open, read or
+    // write, which these regular files in a writable directory never are).
+    // A load ends early only at a limit (exit code 0: waiting for a key
+    // that never comes ends at the inactivity limit).
+    FUZZ_CHECK(code == -1 || code == 0,
+               "ended with " + std::to_string(code) + ": " + LastRunTimeError());
     fuzz::CheckNothingLeftBehind();
     // A file is as it was, or it holds whole records: one for the single
     // record files.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/keyboard.h"
@@ -52,6 +53,12 @@ void EnterScratchDirectory() {
     EmptyScratchDirectory();
 }
 
+void FreshScratchDirectory() {
+    static const bool entered = (EnterScratchDirectory(), true);
+    (void)entered;
+    EmptyScratchDirectory();
+}
+
 void EmptyScratchDirectory() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(gScratch, ec)) {
@@ -77,7 +84,41 @@ void CheckNothingLeftBehind() {
 }
 
 FakePlatform::FakePlatform() {
+    // A wait wakes for the sysop's key only when it watches the keyboard
+    // (a wait for the caller's answer alone does not), so the keyboard has
+    // a descriptor of its own: one on /dev/null, never read.
+    static const int keyboardFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    keys.fd = keyboardFd;
     fake::InstallFakePlatform(clock, keys, line);
+}
+
+void PlayScript(FakePlatform& fakes, std::string_view keys, bool sysopKeys) {
+    uint64_t at = 0;
+    std::string caller;
+    auto sendCaller = [&] {
+        if (!caller.empty()) fakes.line.Send(caller, at);
+        caller.clear();
+    };
+    bool hungUp = false;
+    for (std::size_t i = 0; i < keys.size() && !hungUp; ++i) {
+        const auto b = static_cast<uint8_t>(keys[i]);
+        if (b != 1 && b != 2 && (!sysopKeys || (b != 0 && b != 3))) {
+            caller += static_cast<char>(b);
+            continue;
+        }
+        sendCaller();
+        hungUp = b == 2;
+        if (hungUp) break;
+        const uint8_t arg = i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0;
+        if (b == 0)
+            fakes.keys.Extended(arg, at);
+        else if (b == 3 && arg != 0) // a key 0 always comes with an extended key's code
+            fakes.keys.Type(std::string(1, static_cast<char>(arg)), at);
+        else
+            at += arg * 1000ull;
+    }
+    sendCaller();
+    fakes.line.hangUpAt = hungUp ? at : at + 600000;
 }
 
 FakePlatform::~FakePlatform() {

@@ -57,6 +57,9 @@ class InputReader {
 // Makes a fresh temporary directory the current one (once per process,
 // removed at exit) and empties it for each input.
 void EnterScratchDirectory();
+// For each input: the scratch directory entered (the first time) and
+// emptied.
+void FreshScratchDirectory();
 void EmptyScratchDirectory();
 void WriteFile(const std::string& name, std::string_view content);
 
@@ -65,8 +68,10 @@ void WriteFile(const std::string& name, std::string_view content);
 void CheckNothingLeftBehind();
 
 // The platform of the in-process visits, one per input: a fake clock at
-// 2026-12-13 12:00, a scripted keyboard, a fake caller's line, no view
-// and no console echo; every subsystem's state reset.
+// 2026-12-13 12:00, a scripted keyboard (on a descriptor of its own, so
+// that only a wait that watches the keyboard wakes for a key), a fake
+// caller's line, no view and no console echo; every subsystem's state
+// reset.
 struct FakePlatform {
     FakePlatform();
     ~FakePlatform();
@@ -76,5 +81,15 @@ struct FakePlatform {
     fake::ScriptedKeyboard keys{clock};
     fake::FakeLine line{clock};
 };
+
+// Plays a script of keys on the fakes: a byte 1 lets the next byte's
+// worth of seconds pass before the keys after it, a byte 2 hangs the
+// caller up there (nothing after it comes); with sysopKeys, a byte 0 puts
+// the next byte on the sysop's keyboard as an extended key and a byte 3
+// as a plain key (none for 0, the extended keys' prefix); every other byte is the caller's on the line. Unless it
+// hung up before, the caller hangs up ten minutes after the last key:
+// long after the inactivity limit has ended any prompt, and what ends a
+// chat or output held at the caller's XOFF.
+void PlayScript(FakePlatform& fakes, std::string_view keys, bool sysopKeys);
 
 } // namespace fuzz

@@ -11,10 +11,16 @@
 // minutes left (byte - 5); the caller's name (a length byte first; none:
 // "Fuzz Caller"); the statistics, high-score, hall-of-fame and player
 // files (two length bytes first, low byte first); then the keys: a byte 0
-// puts the next byte on the sysop's keyboard as an extended key, a byte 1
-// lets the next byte's worth of seconds pass before the keys after it,
-// every other byte is the caller's on the line. Ten minutes after the last
-// key the sysop presses ESC, which ends a chat still open.
+// puts the next byte on the sysop's keyboard as an extended key (F10 chat,
+// Alt-D the shell, Home the status line's help, F6/F7 the minutes), a byte
+// 3 puts the next byte there as a plain key (the sysop's side of a chat),
+// a byte 1 lets the next byte's worth of seconds pass before the keys
+// after it, a byte 2 hangs the caller up there (nothing after it comes),
+// every other byte is the caller's on the line. The console is the
+// sysop's; the shell the sysop drops to is /bin/true, set as the door's
+// shell setting. Every script ends with a carrier loss, ten minutes after
+// its last key unless it hung up before: no wait of the door outlasts it
+// (output held at the caller's XOFF, a chat, a prompt).
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,7 +28,9 @@
 #include "door/com.h"
 #include "door/input.h"
 #include "door/session.h"
+#include "door/settings.h"
 #include "door/startup.h"
+#include "door/state.h"
 #include "flow/flow.h"
 #include "fuzz_support.h"
 #include "store/records.h"
@@ -46,14 +54,7 @@ void StartRemote(fuzz::FakePlatform& fakes, int32_t rate) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const bool entered = [] {
-        fuzz::EnterScratchDirectory();
-        // The sysop's drop to DOS runs a program that ends at once.
-        ::setenv("COMSPEC", "/bin/true", 1);
-        return true;
-    }();
-    (void)entered;
-    fuzz::EmptyScratchDirectory();
+    fuzz::FreshScratchDirectory();
     fuzz::FakePlatform fakes;
     fuzz::InputReader in(data, size);
 
@@ -66,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Session.MinutesLeft = static_cast<int16_t>(in.Byte() - 5);
     Session.UserName = in.Field8();
     if (Session.UserName.empty()) Session.UserName = "Fuzz Caller";
+    Session.SysopConsole = true;
+    // The sysop's drop to DOS runs a program that ends at once.
+    platform::Environment env;
+    env.Comspec = "/bin/true";
+    DoorState.ShellProgram = ShellProgramOf(env);
     StartRemote(fakes, 38400);
     if (flags & 0x40) ComSetCharset(CallerCharset::Utf8);
 
@@ -75,30 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (flags & (1 << i)) fuzz::WriteFile(kFiles[i], content);
     }
 
-    uint64_t at = 0;
-    std::string caller;
-    auto sendCaller = [&] {
-        if (!caller.empty()) fakes.line.Send(caller, at);
-        caller.clear();
-    };
-    const std::string keys = in.Rest();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto b = static_cast<uint8_t>(keys[i]);
-        if (b > 1) {
-            caller += static_cast<char>(b);
-            continue;
-        }
-        sendCaller();
-        const uint8_t arg = i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0;
-        if (b == 0)
-            fakes.keys.Extended(arg, at);
-        else
-            at += arg * 1000ull;
-    }
-    sendCaller();
-    // A chat lasts until the sysop's ESC: ten minutes after the last key,
-    // long after the inactivity limit has ended any other wait.
-    fakes.keys.Type("\x1b", at + 600000);
+    fuzz::PlayScript(fakes, in.Rest(), true);
 
     int code = -1;
     try {

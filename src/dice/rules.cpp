@@ -13,6 +13,7 @@
 #include "screens/screens.h"
 #include "store/store.h"
 #include "util/helpers.h"
+#include "util/lock.h"
 
 DiceProcess TheDice;
 
@@ -40,6 +41,30 @@ void RingBells(const StatsRecord& stats) {
 void SettleStake(GameState& game, StoreVisit& store, GameEnd end) {
     if (StakeHeld(store) < game.CurrentBet) game.CurrentBet = StakeHeld(store);
     Settle(end, game.CurrentBet, store.Player, store.Stats);
+}
+
+// A decision of the game written through the store, which runs it on the
+// records as the files hold them, more than once when another node wrote
+// meanwhile: the change its last run made (the one written) goes to the
+// test trace as "game <points> <turns> <jackpot> <name>", the game's own
+// account of what it changed, apart from the store's merges.
+void Decide(StoreVisit& store, const std::function<void()>& decide, bool statsOnly = false) {
+    double points = 0, jackpot = 0;
+    int turns = 0;
+    auto counted = [&] {
+        const double p = store.Player.TotalScore, j = store.Stats.Jackpot;
+        const int t = store.Player.TurnsUsedToday;
+        decide();
+        points = double(store.Player.TotalScore) - p;
+        jackpot = double(store.Stats.Jackpot) - j;
+        turns = store.Player.TurnsUsedToday - t;
+    };
+    if (statsOnly)
+        UpdateStats(store, counted);
+    else
+        WriteSettlement(store, counted);
+    TraceLine("game " + std::to_string(points) + " " + std::to_string(turns) + " " +
+              std::to_string(jackpot) + " " + store.Player.PlayerName.Str());
 }
 
 int RandomFace() {
@@ -118,7 +143,7 @@ bool CallerMove(GameState& game, StoreVisit& store) {
             Wait(250);
             ClearMessageLine();
             if (AskYesNo(3, "Quitting forfeits your bet. Quit", "? [", Default::No, "]: ")) {
-                WriteSettlement(store, [&] { SettleStake(game, store, GameEnd::CallerLoses); });
+                Decide(store, [&] { SettleStake(game, store, GameEnd::CallerLoses); });
                 return false;
             }
             ClearMessageLine();
@@ -215,7 +240,7 @@ bool CheckInitialRoll(GameState& game, StoreVisit& store) {
     switch (verdict) {
     case DealVerdict::PlayOn: return false;
     case DealVerdict::SuperJackpot:
-        WriteSettlement(store, [&store, verdict] {
+        Decide(store, [&store, verdict] {
             PayCaller(store.Player, SettleDealStats(verdict, store.Stats));
         });
         ClearMessageLine();
@@ -227,7 +252,7 @@ bool CheckInitialRoll(GameState& game, StoreVisit& store) {
         break;
     case DealVerdict::Jackpot: {
         // The jackpot as it stands in the file, other nodes' bets included.
-        WriteSettlement(store, [&store, verdict] {
+        Decide(store, [&store, verdict] {
             PayCaller(store.Player, SettleDealStats(verdict, store.Stats));
         });
         ClearMessageLine();
@@ -239,7 +264,7 @@ bool CheckInitialRoll(GameState& game, StoreVisit& store) {
         break;
     }
     case DealVerdict::ComputerAt21:
-        UpdateStats(store, [&store, verdict] { SettleDealStats(verdict, store.Stats); });
+        Decide(store, [&store, verdict] { SettleDealStats(verdict, store.Stats); }, true);
         ClearMessageLine();
         DoorSetColor(15, 0);
         RingBells(store.Stats);
@@ -292,7 +317,7 @@ bool EnterBet(GameState& game, StoreVisit& store) {
 void CheckForTwentyOne(GameState& game, StoreVisit& store) {
     const GameEnd end = JudgeGame(game);
     if (end == GameEnd::PlayOn) return;
-    WriteSettlement(store, [&, end] { SettleStake(game, store, end); });
+    Decide(store, [&, end] { SettleStake(game, store, end); });
     ClearMessageLine();
     DoorSetColor(15, 0);
     RingBells(store.Stats);

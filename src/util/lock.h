@@ -58,7 +58,8 @@ class NodeLock {
 bool HoldingNodeLock();
 
 // Test trace: when PIPSTACK_TRACE names a file, one line per event is
-// appended to it (lock waits, jackpot changes); otherwise nothing.
+// appended to it (lock waits, jackpot changes, the game's decisions);
+// otherwise nothing.
 void TraceLine(std::string_view line);
 
 // Back to the state at program start: the lock let go, no scopes, no

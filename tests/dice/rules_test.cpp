@@ -1,6 +1,8 @@
 #include <cstdint>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "door/com.h"
 #include "door/session.h"
 #include "flow/flow.h"
+#include "platform/environment.h"
 
 namespace {
 
@@ -42,8 +45,29 @@ void PrintTo(const DealtCase& c, std::ostream* os) {
 
 class DealtHandTest : public DiceTest, public ::testing::WithParamInterface<DealtCase> {};
 
+// The test trace for the length of a test.
+struct TraceFile {
+    std::string path;
+    explicit TraceFile(std::string p) : path(std::move(p)) { platform::InstallTestHooks({path}); }
+    ~TraceFile() { platform::InstallTestHooks({}); }
+    // The lines that start with word.
+    std::vector<std::string> Lines(const std::string& word) const {
+        std::ifstream in(path);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(word + " ", 0) == 0) found.push_back(line);
+        return found;
+    }
+};
+
+std::string GameLine(double points, int turns, double jackpot) {
+    return "game " + std::to_string(points) + " " + std::to_string(turns) + " " +
+           std::to_string(jackpot) + " Test Caller";
+}
+
 TEST_P(DealtHandTest, SettlesWithoutABetOrATurnAndDealsAgain) {
     const DealtCase& c = GetParam();
+    TraceFile trace(dir + "/trace.txt");
     Stats.Jackpot = c.jackpot;
     SaveStatsFile();
     ScriptDeal(false, c.computer, c.player);
@@ -71,6 +95,11 @@ TEST_P(DealtHandTest, SettlesWithoutABetOrATurnAndDealsAgain) {
     EXPECT_EQ(double(p.TodayScore), c.today > 1 ? c.today - 1 : 0);
     EXPECT_EQ(p.TurnsUsedToday, 1);
     EXPECT_EQ(double(StatsOnDisk().Jackpot), c.jackpotAfter + 1);
+    // The game's own account of each decision, as the trace tells it: the
+    // dealt hand's, then the forfeited bet of 1.
+    EXPECT_EQ(trace.Lines("game"),
+              (std::vector<std::string>{GameLine(c.total - 1000, 0, c.jackpotAfter - c.jackpot),
+                                        GameLine(-1, 1, 1)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Deals, DealtHandTest,

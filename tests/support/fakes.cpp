@@ -41,6 +41,7 @@ platform::DateTime FakeClock::Now() {
 }
 
 void FakeClock::Delay(uint32_t ms) {
+    if (OnWait) OnWait();
     DelayedMs += ms;
     ms_ += ms;
 }
@@ -49,14 +50,21 @@ void FakeClock::Advance(uint64_t ms) {
     ms_ += ms;
 }
 
-void FakeClock::WaitReadable(std::span<const int>, int ms) {
+bool FakeClock::Watches(int fd) const {
+    return fd < 0 || std::find(watched_.begin(), watched_.end(), fd) != watched_.end();
+}
+
+void FakeClock::WaitReadable(std::span<const int> fds, int ms) {
+    if (OnWait) OnWait();
     ++Waits;
+    watched_ = fds;
     std::optional<uint64_t> until;
     if (ms >= 0) until = ms_ + static_cast<uint64_t>(ms);
     for (auto& source : Sources) {
         auto at = source();
         if (at && (!until || *at < *until)) until = std::max(*at, ms_);
     }
+    watched_ = {};
     if (!until) {
         ADD_FAILURE() << "the door waits without a time limit and nothing is scripted to wake it";
         throw ProgramEnd{-99};
@@ -146,7 +154,10 @@ std::optional<uint64_t> FakeLine::NextAt() const {
 
 void InstallFakePlatform(FakeClock& clock, ScriptedKeyboard& keys, FakeLine& line) {
     clock.SetNow(2026, 12, 13, 12, 0, 0);
-    clock.Sources = {[&keys] { return keys.NextAt(); }, [&line] { return line.NextAt(); }};
+    clock.Sources = {[&keys, &clock] {
+                         return clock.Watches(keys.Fd()) ? keys.NextAt() : std::nullopt;
+                     },
+                     [&line] { return line.NextAt(); }};
     platform::SetClock(&clock);
     platform::SetKeyboard(&keys);
     platform::SetView(nullptr);

@@ -57,16 +57,23 @@ class FakeClock : public platform::Clock {
     void Delay(uint32_t ms) override;
     void WaitReadable(std::span<const int> fds, int ms) override;
     void Advance(uint64_t ms);
+    // Called first in every Delay and WaitReadable: what another node
+    // does while this one waits.
+    std::function<void()> OnWait;
     // Time of the next scripted event, if any (keyboard, line).
     std::vector<std::function<std::optional<uint64_t>()>> Sources;
     // Total of all Delay calls (ms).
     uint64_t DelayedMs = 0;
     // Number of WaitReadable calls: each is one sleep and one wake-up.
     int Waits = 0;
+    // Inside WaitReadable: whether the wait watches the descriptor (one
+    // below 0 stands for any wait, as a fake's -1 does).
+    bool Watches(int fd) const;
 
   private:
     int64_t base_ = 0; // seconds since the epoch, as UTC fields of local time
     uint64_t ms_ = 0;
+    std::span<const int> watched_;
 };
 
 struct TimedByte {
@@ -78,8 +85,12 @@ class ScriptedKeyboard : public platform::Keyboard {
   public:
     explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
     bool present = true;
+    // -1: every wait wakes for a key, whatever it watches; else a
+    // descriptor of the keyboard's own (never read), and only a wait that
+    // watches it wakes for a key, as on the real terminal.
+    int fd = -1;
     bool Present() override { return present; }
-    int Fd() override { return -1; }
+    int Fd() override { return fd; }
     bool KeyPressed() override;
     uint8_t ReadKey() override;
     bool ReadLine(std::string& line, std::size_t max) override;
