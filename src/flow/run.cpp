@@ -18,6 +18,7 @@
 #include "platform/shared_files.h"
 #include "screens/glyphs.h"
 #include "screens/screens.h"
+#include "store/league_files.h"
 #include "store/store.h"
 #include "store/visit_log.h"
 #include "util/dates.h"
@@ -132,6 +133,9 @@ int RunVisit(Visit& visit) {
         RefreshHighScores(store);
         ShowBulletinNotice();
         WriteTopBulletin(store.HighScores);
+        LeagueConfig league;
+        StandingsPacket standings;
+        if (LoadLeagueStandings(league, standings)) WriteLeagueBulletin(standings, league.Address);
         visit.BulletinWritten = true;
     }
     ClosingScreen();
@@ -187,9 +191,18 @@ void SeedRandom() {
 
 void MainMenu(Visit& visit) {
     StoreVisit& store = visit.Store;
+    LeagueConfig league;
+    StandingsPacket standings;
+    const bool inLeague = LoadLeagueStandings(league, standings);
+    const std::string keys = std::string(store.SysopAccess ? "PHIQYS?" : "PYHIQ?") +
+                             (inLeague ? "L" : "");
     for (;;) {
-        switch (MenuKey([&] { DrawMainMenu(store.SysopAccess); },
-                        store.SysopAccess ? "PHIQYS?" : "PYHIQ?")) {
+        switch (MenuKey([&] { DrawMainMenu(store.SysopAccess, inLeague); }, keys.c_str())) {
+        case 'L':
+            ChosenEntry("League");
+            LoadLeagueStandings(league, standings);
+            ShowLeagueStandings(standings, league.Address);
+            break;
         case 'P':
             ChosenEntry("Play");
             ShowTodaysHigh(store.Stats);

@@ -254,11 +254,20 @@ int OpenedFile::ReadAll(std::size_t most, std::string& out) {
     out.clear();
     if (fd_ < 0) return error_;
     if (!regular_ || size_ > most) return DosReadError;
-    // One byte more than allowed tells a file that is too large.
-    std::string buf(most + 1, '\0');
+    // One byte more than the size at the open tells a file that grew;
+    // then up to one byte more than allowed tells one that is too large.
+    // The buffer is the file's size, not the most allowed.
+    std::string buf(static_cast<std::size_t>(size_) + 1, '\0');
     std::size_t got = 0;
     int rc = PreadAll(fd_, 0, buf.data(), buf.size(), got);
     if (rc != 0) return rc;
+    if (got == buf.size()) {
+        buf.resize(most + 1);
+        std::size_t more = 0;
+        rc = PreadAll(fd_, got, buf.data() + got, buf.size() - got, more);
+        if (rc != 0) return rc;
+        got += more;
+    }
     if (got > most) return DosReadError;
     buf.resize(got);
     out = std::move(buf);
@@ -333,6 +342,31 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n) {
 
 int WriteNew(const std::string& name, const void* buf, std::size_t n) {
     return WriteOpened(name, O_CREAT | O_EXCL, 0, buf, n);
+}
+
+int WritePrivateNew(const std::string& name, const void* buf, std::size_t n) {
+    Fd f(::open(HostPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0600));
+    if (f.fd < 0) return PathError(name, errno);
+    if (::fchmod(f.fd, 0600) != 0) return DosAccessDenied;
+    int rc = WriteAllAt(f.fd, 0, buf, n);
+    if (rc != 0) return rc;
+    return f.Close() == 0 ? 0 : DosWriteError;
+}
+
+int MoveFile(const std::string& from, const std::string& to) {
+    const std::string source = HostPath(from), target = HostPath(to);
+    // link() never replaces what is at the target; the source goes once
+    // the target is there.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno != EXDEV && errno != EPERM) return DosErrorFromErrno(errno);
+    std::string bytes;
+    if (int rc = ReadWhole(from, bytes); rc != 0) return rc;
+    if (int rc = WriteNew(to, bytes.data(), bytes.size()); rc != 0) return rc;
+    return ::unlink(source.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
 }
 
 int AppendTo(const std::string& name, const void* buf, std::size_t n) {

@@ -104,6 +104,12 @@ int WriteWhole(const std::string& name, const void* buf, std::size_t n);
 // Makes a new file with the given content; a file already at the name is
 // left alone (DosFileExists).
 int WriteNew(const std::string& name, const void* buf, std::size_t n);
+// Makes a new file that only its owner may read or write (mode 0600, a
+// secret key); a file already at the name is left alone (DosFileExists).
+int WritePrivateNew(const std::string& name, const void* buf, std::size_t n);
+// Moves a file to a name where nothing is yet (DosFileExists otherwise),
+// also to another file system (copied, then removed).
+int MoveFile(const std::string& from, const std::string& to);
 // Appends the bytes at the end of the file (made when missing).
 int AppendTo(const std::string& name, const void* buf, std::size_t n);
 // Whole content of a file.

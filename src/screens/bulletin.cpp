@@ -12,6 +12,7 @@
 #include "util/helpers.h"
 
 const char* const BulletinFileName = "PST_TOP.ANS";
+const char* const LeagueBulletinFileName = "LEAGUE.ANS";
 
 namespace {
 using namespace cp437;
@@ -65,8 +66,7 @@ AnsiPicture& HeaderEnd(AnsiPicture& pic) {
 }
 
 // Header rows: columns 8 to 66, each row starting at column 8.
-void Header(AnsiPicture& pic) {
-    const std::string title = std::string(ProgramName) + " Top Ten";
+void Header(AnsiPicture& pic, const std::string& title) {
     const std::size_t before = (kInside - title.size()) / 2;
     const std::string inside =
         std::string(before, ' ') + title + std::string(kInside - before - title.size(), ' ');
@@ -111,9 +111,8 @@ AnsiPicture& EmptyRow(AnsiPicture& pic) {
     return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 
-AnsiPicture& EntryRow(AnsiPicture& pic, const HighScoreTable& table, int place) {
+AnsiPicture& EntryRow(AnsiPicture& pic, int place, std::string name, double points) {
     const std::string_view nameColour = place == 1 ? kFirstPlace : kLightBlue;
-    std::string name = table.HighNames[place - 1].Str();
     if (name.size() < 29) name += std::string(29 - name.size(), ' ');
     DarkGrey(RowStart(pic), std::string(1, LeftHalf));
     if (place < 10)
@@ -121,18 +120,26 @@ AnsiPicture& EntryRow(AnsiPicture& pic, const HighScoreTable& table, int place) 
     else
         pic.Text(" ").Sgr(kWhite, "10 ");
     pic.Sgr(nameColour, name).Sgr(kYellow, "   ");
-    pic.Sgr(nameColour, PadLeft(PointsText(table.HighScores[place - 1]), 16)).Text("  ");
+    pic.Sgr(nameColour, PadLeft(PointsText(points), 16)).Text("  ");
+    return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
+}
+
+// A line of text inside the frame, 55 cells.
+AnsiPicture& TextRow(AnsiPicture& pic, std::string text) {
+    text.resize(55, ' ');
+    DarkGrey(RowStart(pic), std::string(1, LeftHalf)).Sgr(kYellow, text);
     return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
 } // namespace
 
 std::string TopBulletinText(const HighScoreTable& table) {
     AnsiPicture pic;
-    Header(pic);
+    Header(pic, std::string(ProgramName) + " Top Ten");
     FrameRow(pic, LowerHalf).LineEnd();
     EmptyRow(pic).LineEnd();
     for (int place = 1; place <= 10; ++place)
-        EntryRow(pic, table, place).LineEnd();
+        EntryRow(pic, place, table.HighNames[place - 1].Str(), table.HighScores[place - 1])
+            .LineEnd();
     EmptyRow(pic).LineEnd();
     FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
     return pic.Bytes();
@@ -144,4 +151,46 @@ void WriteTopBulletin(const HighScoreTable& table) {
     // old picture or the new one.
     int rc = platform::ReplaceWhole(BulletinFileName, text.data(), text.size());
     if (rc != 0) RunTimeError(rc, "write", BulletinFileName);
+}
+
+std::string LeagueEntryName(const StandingsPacket& s, std::size_t k) {
+    // The player's name and board in the 29 cells of a name.
+    const StandingsPlayer& p = s.Players[k];
+    std::string board = s.Boards[p.Board].Name;
+    std::string name = p.Player.Name.substr(0, 15);
+    std::string text = name + " " + std::string(1, cp437::Vertical) + " " + board;
+    return text.substr(0, 29);
+}
+
+std::string LeaguePlaceText(const StandingsPacket& s, const FtnAddress& thisBoard) {
+    for (const StandingsBoard& b : s.Boards)
+        if (b.Address == thisBoard)
+            return "This board: place " + std::to_string(b.Place) + " of " +
+                   std::to_string(s.Boards.size());
+    return s.Boards.empty() ? "No standings yet" : "This board: not placed yet";
+}
+
+std::string LeagueBulletinText(const StandingsPacket& standings, const FtnAddress& thisBoard) {
+    AnsiPicture pic;
+    Header(pic, "League Top Ten");
+    FrameRow(pic, LowerHalf).LineEnd();
+    EmptyRow(pic).LineEnd();
+    for (std::size_t k = 0; k < 10; ++k) {
+        if (k < standings.Players.size())
+            EntryRow(pic, static_cast<int>(k + 1), LeagueEntryName(standings, k),
+                     standings.Players[k].Player.Points)
+                .LineEnd();
+        else
+            EmptyRow(pic).LineEnd();
+    }
+    EmptyRow(pic).LineEnd();
+    TextRow(pic, "  " + LeaguePlaceText(standings, thisBoard)).LineEnd();
+    FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
+    return pic.Bytes();
+}
+
+void WriteLeagueBulletin(const StandingsPacket& standings, const FtnAddress& thisBoard) {
+    std::string text = LeagueBulletinText(standings, thisBoard);
+    int rc = platform::ReplaceWhole(LeagueBulletinFileName, text.data(), text.size());
+    if (rc != 0) RunTimeError(rc, "write", LeagueBulletinFileName);
 }

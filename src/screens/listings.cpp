@@ -107,6 +107,27 @@ void ShowHighScores(StoreVisit& store) {
     PausePrompt();
 }
 
+void ShowLeagueStandings(const StandingsPacket& standings, const FtnAddress& thisBoard) {
+    ResetScreen();
+    const uint8_t blue = Colour(1, 0);
+    // As the high scores, with this board's place above the names (the
+    // last row is the pause prompt's).
+    std::vector<Cells> body;
+    body.push_back(BodyLine({{17, LeaguePlaceText(standings, thisBoard), Colour(14, 0)}}));
+    body.push_back(BodyLine({{20, "Name", blue}, {54, "Score", blue}}));
+    body.push_back(BodyLine({}));
+    for (int k = 1; k <= 10; ++k)
+        body.push_back(BodyLine({{k == 10 ? 13 : 14, std::to_string(k), blue}}));
+    body.push_back(BodyLine({}));
+    DrawListing(std::string(7, ' ') + "L E A G U E   S T A N D I N G S" + std::string(7, ' '),
+                body);
+    for (std::size_t k = 0; k < 10 && k < standings.Players.size(); ++k)
+        WritePlace(17, 12 + static_cast<int>(k), k == 0 ? 15 : 9, LeagueEntryName(standings, k),
+                   standings.Players[k].Player.Points);
+    DoorGotoXY(34, 22);
+    PausePrompt();
+}
+
 void ShowHallOfFame(const HallOfFameRecord& fame) {
     static const char* const kMonths[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
                                             "July", "Aug", "Sept", "Oct", "Nov", "Dec"};

@@ -190,7 +190,19 @@ void DrawTitleScreen() {
     PausePrompt();
 }
 
-void DrawMainMenu(bool sysopAccess) {
+void DrawMainMenu(bool sysopAccess, bool league) {
+    if (league) {
+        DrawMenu(std::array<MenuEntry, 7>{{
+            {'P', "Play Pipstack"},
+            {'H', "HighScores"},
+            {'L', "League Standings"},
+            {'I', "Instructions"},
+            {'S', sysopAccess ? "Sysop Menu" : nullptr},
+            {'Y', "Your Info"},
+            {'Q', "Quit Pipstack"},
+        }});
+        return;
+    }
     const std::array<MenuEntry, 6> entries{{
         {'P', "Play Pipstack"},
         {'H', "HighScores"},

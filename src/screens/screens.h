@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/league_packet.h"
 #include "store/store.h"
 
 // The program's name, version and build date, as the screens and the door
@@ -111,7 +112,8 @@ void DrawPanelRow(const PanelShape& p, PanelRow type, const Cells& content = {},
 // Menus, title and notices.
 void DrawTitleScreen();
 // The sysop menu's entry only when sysopAccess.
-void DrawMainMenu(bool sysopAccess);
+// With a league, one more entry: the league's standings (L).
+void DrawMainMenu(bool sysopAccess, bool league = false);
 void DrawSysopMenu();
 void DrawClosingMenu();
 void ShowOutOfPoints();
@@ -135,4 +137,16 @@ void ShowBulletinNotice();
 extern const char* const BulletinFileName; // "PST_TOP.ANS"
 // The whole file's bytes for the high-score table as it stands.
 std::string TopBulletinText(const HighScoreTable& table);
+// LEAGUE.ANS beside it, with a league: the league's top ten with their
+// boards and this board's place, in the same frame.
+extern const char* const LeagueBulletinFileName; // "LEAGUE.ANS"
+std::string LeagueBulletinText(const StandingsPacket& standings, const FtnAddress& thisBoard);
+void WriteLeagueBulletin(const StandingsPacket& standings, const FtnAddress& thisBoard);
+// A league player's name with the board's, as 29 cells at most; this
+// board's place as a line.
+std::string LeagueEntryName(const StandingsPacket& s, std::size_t k);
+std::string LeaguePlaceText(const StandingsPacket& s, const FtnAddress& thisBoard);
+// The league's standings in the listings' panel: the top ten with their
+// boards, and this board's place.
+void ShowLeagueStandings(const StandingsPacket& standings, const FtnAddress& thisBoard);
 void WriteTopBulletin(const HighScoreTable& table);

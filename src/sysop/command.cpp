@@ -10,6 +10,7 @@
 #include "screens/screens.h"
 #include "sysop/check.h"
 #include "sysop/export.h"
+#include "sysop/league.h"
 #include "sysop/players.h"
 #include "sysop/settings.h"
 #include "sysop/shared.h"
@@ -70,6 +71,9 @@ const std::vector<SysopCommand>& SysopCommands() {
          "check data/ as each node loads it, and more; --repair mends what it can, keeping a "
          "copy of each file it changes",
          RunCheck},
+        {"league", "keygen [FILE] | export | import | hub-import | hub-export | show",
+         "the league across boards (league.cfg): keys, packets through the mailer, standings",
+         LeagueCommand},
     };
     return commands;
 }
