@@ -70,7 +70,7 @@ code=0
 (printf ' QQ'; sleep 3) | (cd "$dir" && runuser -u "$user" -- env PIPSTACK_LINE=stdio \
     PIPSTACK_TEST_DELAY_SCALE=0 /usr/games/pipstack "$work/door.cfg" >/dev/null) || code=$?
 [ "$code" = 0 ] || fail "the visit as $user ended with exit code $code"
-grep -q "	Jane Caller	quit$" "$dir/data/Visits.Log" || fail "no visit in $dir/data/Visits.Log"
+grep -q "	Jane Caller	quit	" "$dir/data/Visits.Log" || fail "no visit in $dir/data/Visits.Log"
 [ "$(stat -c %G "$dir/data")" = pipstack ] && [ -g "$dir/data" ] ||
     fail "$dir/data is not setgid in the group pipstack"
 for f in "$dir/PST_TOP.ANS" "$dir"/data/*; do
