@@ -73,6 +73,18 @@ bool JudgeRecord(const std::string& bytes, int size, bool (*plausible)(const uin
 
 const char* const kLoadedValues = "writes the values the nodes load it with";
 
+// The record's values the game cannot produce set as the nodes load them
+// (a finding when there were any), and the record as the mended bytes.
+template <int Size, class R>
+void CorrectAndMend(R& r, void (*correct)(R&, Corrections&), void (*encode)(const R&, uint8_t*),
+                    const std::string& file, FileVerdict& v) {
+    Corrections c;
+    correct(r, c);
+    if (c.Any())
+        v.Findings.push_back(FileFinding(Fault::Impossible, file, c.Text(), kLoadedValues));
+    v.Mended = Encoded<Size>(encode, r);
+}
+
 } // namespace
 
 bool FileVerdict::Changed() const {
@@ -182,11 +194,7 @@ FileVerdict JudgeStatsFile(const std::string& bytes, const std::string& file) {
                      v))
         return v;
     DecodeStats(At(bytes), s);
-    Corrections c;
-    CorrectStats(s, c);
-    if (c.Any())
-        v.Findings.push_back(FileFinding(Fault::Impossible, file, c.Text(), kLoadedValues));
-    v.Mended = Encoded<StatsRecordSize>(EncodeStats, s);
+    CorrectAndMend<StatsRecordSize>(s, CorrectStats, EncodeStats, file, v);
     return v;
 }
 
@@ -218,11 +226,7 @@ FileVerdict JudgeHallOfFame(const std::string& bytes, const std::string& file,
                                              " and keeps the champions"));
         h.CurrentMonth = month;
     }
-    Corrections c;
-    CorrectHallOfFame(h, c);
-    if (c.Any())
-        v.Findings.push_back(FileFinding(Fault::Impossible, file, c.Text(), kLoadedValues));
-    v.Mended = Encoded<HallOfFameRecordSize>(EncodeHallOfFame, h);
+    CorrectAndMend<HallOfFameRecordSize>(h, CorrectHallOfFame, EncodeHallOfFame, file, v);
     return v;
 }
 
@@ -230,12 +234,15 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
                             const std::string& players) {
     FileVerdict v;
     v.Original = bytes;
-    // The table a rebuild makes: every whole record in file order.
+    // The table a rebuild makes: every whole record in file order; and
+    // the names the player file holds.
     HighScoreTable built;
     HighScoreDefaults(built);
+    std::set<std::string> names;
     for (std::size_t at = 0; at + PlayerRecordSize <= players.size(); at += PlayerRecordSize) {
         PlayerRecord p;
         DecodePlayer(At(players, at), p);
+        names.insert(p.PlayerName.Str());
         p.TotalScore = RankedBalance(p.TotalScore);
         EnterHighScore(built, p);
     }
@@ -254,12 +261,6 @@ FileVerdict JudgeHighScores(const std::string& bytes, const std::string& file,
     // behind the balances is no fault: the door builds it at the high
     // scores' listing and at the month's end, and a visit that ends by a
     // hang-up leaves it as it was.
-    std::set<std::string> names;
-    for (std::size_t at = 0; at + PlayerRecordSize <= players.size(); at += PlayerRecordSize) {
-        PlayerRecord p;
-        DecodePlayer(At(players, at), p);
-        names.insert(p.PlayerName.Str());
-    }
     std::set<std::string> placed;
     int lagging = -1;
     for (int k = 0; k < 10; ++k) {
