@@ -1522,20 +1522,26 @@ PlayerChange RenamePlayer(StoreVisit& v, std::string_view name, std::string_view
 PlayerChange DeletePlayer(StoreVisit& v, std::string_view name) {
     {
         NodeLock hold(PlayerFileName);
+        // One scan: the player's record (the first of that name, as
+        // FindNamed finds it), and every other record, byte for byte, each
+        // with its new place as its record number.
+        const std::string upper = UpperCase(name);
         PlayerRecord record;
-        const int32_t hit = FindNamed(name, record);
-        if (hit < 0) return PlayerChange::NoSuchPlayer;
-        // The records after it, byte for byte, each with its new place as
-        // its record number.
+        int32_t hit = -1;
         std::vector<uint8_t> rest;
         ScanPlayers(0, RecordsToScan(), [&](int32_t index, const uint8_t* rec) {
-            if (index == hit) return false;
+            if (hit < 0 && SameNameAnyCase(rec, upper)) {
+                hit = index;
+                DecodePlayerAt(rec, index, record);
+                return false;
+            }
             const std::size_t at = rest.size();
             rest.insert(rest.end(), rec, rec + PlayerRecordSize);
             record_codec::Codec<int16_t>::Put(static_cast<int16_t>(at / PlayerRecordSize),
                                               rest.data() + at + PlayerField::RecordNo);
             return false;
         });
+        if (hit < 0) return PlayerChange::NoSuchPlayer;
         CommitPlayerChange(
             "delete", record.PlayerName.Str(),
             [&](Journal& change) { change.Replace(PlayerFileName, rest.data(), rest.size()); },
