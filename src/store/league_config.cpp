@@ -36,14 +36,13 @@ bool GoodLeagueName(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
-// A board's name: bytes of code page 437 without control characters.
-bool GoodBoardName(std::string_view s) {
-    if (s.empty() || s.size() > BoardNameMost) return false;
+} // namespace
+
+bool LeagueText(std::string_view s, std::size_t most) {
+    if (s.empty() || s.size() > most) return false;
     return std::all_of(s.begin(), s.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
 }
-
-} // namespace
 
 std::string FtnAddress::Text() const {
     std::string t = std::to_string(Zone) + ":" + std::to_string(Net) + "/" + std::to_string(Node);
@@ -160,7 +159,7 @@ bool ParseLeagueConfig(std::string_view text, std::string_view fileName, LeagueC
                             (key == "address" ? "[.POINT])" : ")"));
             (key == "address" ? out.Address : out.Hub) = *a;
         } else if (key == "board") {
-            if (!GoodBoardName(value)) return fail("board: 1 to 40 characters, none a control");
+            if (!LeagueText(value, BoardNameMost)) return fail("board: 1 to 40 characters, none a control");
             out.Board = value;
         } else if (key == "outbound") {
             out.Outbound = value;

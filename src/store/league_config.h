@@ -53,6 +53,11 @@ constexpr const char* LeagueConfigFileName = "league.cfg";
 constexpr std::size_t LeagueNameMost = 40;
 constexpr std::size_t BoardNameMost = 40;
 
+// The text of a board's or a player's name in league.cfg and the packets:
+// 1..most bytes (code page 437), none a control character (below 32, or
+// 127).
+bool LeagueText(std::string_view s, std::size_t most);
+
 // Parses league.cfg's text. On a fault returns false with error one line,
 // "<fileName>:<line>: <what is wrong>" (or "<fileName>: ..." for a key
 // missing from the whole file).

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <sodium.h>
 
+#include "store/rules.h"
+
 namespace {
 
 constexpr char kMagic[4] = {'P', 'S', 'L', 'G'};
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kMemberKind = 1, kStandingsKind = 2;
-constexpr double kPointsMost = 1099511627776.0; // 2^40, the most a balance holds
 
 void InitSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -66,10 +67,10 @@ class Reader {
     }
     double Points() {
         double v = std::bit_cast<double>(U64());
-        if (!std::isfinite(v) || v < 0 || v > kPointsMost) ok_ = false;
+        if (!std::isfinite(v) || v < 0 || v > kMostPoints) ok_ = false;
         return ok_ ? v : 0;
     }
-    // A text of 1..most bytes, no control character.
+    // A text of 1..most bytes, no control character (LeagueText).
     std::string Text(std::size_t most) {
         std::size_t n = U8();
         if (n == 0 || n > most || !Need(n)) {
@@ -78,8 +79,7 @@ class Reader {
         }
         std::string s(b_.substr(pos_, n));
         pos_ += n;
-        for (char c : s)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ok_ = false;
+        if (!LeagueText(s, most)) ok_ = false;
         return s;
     }
     FtnAddress Address() {
@@ -264,7 +264,7 @@ PacketFault DecodeMemberPacket(std::string_view bytes, const LeagueConfig& confi
     const std::size_t n = r.Count(LeagueMemberPlayersMost, kPlayerLeast);
     for (std::size_t i = 0; i < n && r.Ok(); ++i) {
         LeaguePlayer p;
-        p.Name = r.Text(30);
+        p.Name = r.Text(LeaguePlayerNameMost);
         p.Points = r.Points();
         out.Players.push_back(std::move(p));
     }
@@ -296,7 +296,7 @@ PacketFault DecodeStandingsPacket(std::string_view bytes, const LeagueConfig& co
     const std::size_t players = r.Count(LeagueTopPlayersMost, kTopLeast);
     for (std::size_t i = 0; i < players && r.Ok(); ++i) {
         StandingsPlayer s;
-        s.Player.Name = r.Text(30);
+        s.Player.Name = r.Text(LeaguePlayerNameMost);
         s.Player.Points = r.Points();
         s.Board = static_cast<uint16_t>(r.U16());
         if (s.Board >= out.Boards.size()) r.Fail();

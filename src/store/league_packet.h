@@ -19,6 +19,9 @@ constexpr std::size_t LeaguePacketMost = 1 << 20;
 constexpr std::size_t LeagueMemberPlayersMost = 1000;
 constexpr std::size_t LeagueTopPlayersMost = 100;
 constexpr std::size_t LeagueBoardsMost = 5000;
+// A player's name in a packet: as the door stores it, at most 30
+// characters.
+constexpr std::size_t LeaguePlayerNameMost = 30;
 
 struct LeagueMonth {
     uint16_t Year = 0; // full year
@@ -28,7 +31,7 @@ struct LeagueMonth {
 };
 
 struct LeaguePlayer {
-    std::string Name; // code page 437, 1..30 characters, none a control
+    std::string Name; // LeagueText of at most LeaguePlayerNameMost
     double Points = 0;
 };
 

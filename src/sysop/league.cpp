@@ -56,14 +56,6 @@ bool NeedSecretKey(SysopIo& io, const LeagueConfig& config, std::string& key) {
     return false;
 }
 
-// A name a packet can carry: 1..30 characters, none a control.
-bool SendableName(std::string_view name) {
-    return !name.empty() && name.size() <= 30 &&
-           std::none_of(name.begin(), name.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-           });
-}
-
 // This board's month: its players from the best down as the door ranks
 // them (equal balances in file order), at most LeagueMemberPlayersMost.
 MemberPacket OwnBoard(const LeagueConfig& config, const LeagueMonth& month, uint64_t sequence) {
@@ -71,7 +63,8 @@ MemberPacket OwnBoard(const LeagueConfig& config, const LeagueMonth& month, uint
     p.Header = {config.League, config.Address, month, sequence};
     p.Board = config.Board;
     for (const PlayerRecord& r : ReadAllPlayers())
-        if (SendableName(r.PlayerName.View()))
+        // Only a name a packet can carry.
+        if (LeagueText(r.PlayerName.View(), LeaguePlayerNameMost))
             p.Players.push_back({std::string(r.PlayerName.View()), RankedBalance(r.TotalScore)});
     std::stable_sort(p.Players.begin(), p.Players.end(),
                      [](const LeaguePlayer& a, const LeaguePlayer& b) { return a.Points > b.Points; });
