@@ -43,13 +43,19 @@ int MakeFolder(const std::string& name) {
     return platform::MakeDirectory(name);
 }
 
+// A regular file's bytes, at most most of them (false when it cannot be
+// read, is no regular file or is larger).
+bool ReadRegular(const std::string& path, std::size_t most, std::string& bytes) {
+    platform::OpenedFile f(path);
+    return f.OpenError() == 0 && f.IsRegular() && f.ReadAll(most, bytes) == 0;
+}
+
 } // namespace
 
 LeagueConfigState ReadLeagueConfig(LeagueConfig& config, std::string& error) {
     if (!platform::PathExists(LeagueConfigFileName)) return LeagueConfigState::Missing;
     std::string text;
-    platform::OpenedFile f(LeagueConfigFileName);
-    if (f.OpenError() != 0 || !f.IsRegular() || f.ReadAll(LeaguePacketMost, text) != 0) {
+    if (!ReadRegular(LeagueConfigFileName, LeaguePacketMost, text)) {
         error = std::string(LeagueConfigFileName) + ": cannot be read";
         return LeagueConfigState::Faulty;
     }
@@ -59,8 +65,7 @@ LeagueConfigState ReadLeagueConfig(LeagueConfig& config, std::string& error) {
 
 bool ReadSecretKey(const LeagueConfig& config, std::string& secretKey, std::string& error) {
     std::string text;
-    platform::OpenedFile f(config.SecretKey);
-    if (f.OpenError() != 0 || !f.IsRegular() || f.ReadAll(1024, text) != 0) {
+    if (!ReadRegular(config.SecretKey, 1024, text)) {
         error = "cannot read the secret key " + config.SecretKey + " (see league keygen)";
         return false;
     }
@@ -148,8 +153,7 @@ int PutLeagueFile(const std::string& name, const std::string& bytes) {
 }
 
 bool ReadPacketFile(const std::string& path, std::string& bytes) {
-    platform::OpenedFile f(path);
-    return f.OpenError() == 0 && f.IsRegular() && f.ReadAll(LeaguePacketMost, bytes) == 0;
+    return ReadRegular(path, LeaguePacketMost, bytes);
 }
 
 std::vector<std::string> ReadMemberPackets() {
