@@ -115,13 +115,22 @@ bool SameNameExactly(const uint8_t* record, std::string_view text) {
     return len == text.size() && std::memcmp(name + 1, text.data(), len) == 0;
 }
 
+// A record as read at its place in the file. The place is its number,
+// whatever its number field holds (a damaged or hand-mended file can hold
+// another there): every write of it goes back to that place, and the
+// record written carries the right number.
+void DecodePlayerAt(const uint8_t* rec, int32_t index, PlayerRecord& record) {
+    DecodePlayer(rec, record);
+    if (index >= 0 && index <= INT16_MAX) record.RecordNo = static_cast<int16_t>(index);
+}
+
 // Looks for the caller among records from..to-1. The match becomes the
 // current record; without one the current record is left holding the last
 // record looked at, as a record-by-record search leaves it.
 bool FindCaller(StoreVisit& v, int32_t from, int32_t to, std::string_view upper) {
     int32_t hit = ScanPlayers(from, to, [&](int32_t index, const uint8_t* rec) {
         bool match = SameNameAnyCase(rec, upper);
-        if (match || index == to - 1) DecodePlayer(rec, v.Player);
+        if (match || index == to - 1) DecodePlayerAt(rec, index, v.Player);
         return match;
     });
     if (hit >= 0) v.PlayerBase = v.Player;
@@ -419,14 +428,14 @@ bool StoredPlayer(StoreVisit& v, PlayerRecord& record, PlayerRecord& stored) {
             platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
         if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
         if (SameNameExactly(bytes, record.PlayerName.View())) {
-            DecodePlayer(bytes, stored);
+            DecodePlayerAt(bytes, record.RecordNo, stored);
             return true;
         }
     }
     std::string upper = UpperCase(record.PlayerName.Str());
-    int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
+    int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
         if (!SameNameAnyCase(rec, upper)) return false;
-        DecodePlayer(rec, stored);
+        DecodePlayerAt(rec, index, stored);
         return true;
     });
     if (hit < 0) return false;
@@ -526,7 +535,7 @@ void ReadPlayer(int32_t index, PlayerRecord& record) {
     int rc =
         platform::ReadExact(PlayerFileName, PlayerOffset(int64_t{index} - 1), bytes, sizeof bytes);
     if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
-    DecodePlayer(bytes, record);
+    DecodePlayerAt(bytes, index - 1, record);
 }
 
 void LoadPlayer(StoreVisit& v, int32_t index) {
@@ -779,7 +788,7 @@ void ReturnLeftStakes() {
         }
         Journal change("recover");
         if (give) {
-            DecodePlayer(bytes, p);
+            DecodePlayerAt(bytes, record.RecordNo, p);
             p.TotalScore = double(p.TotalScore) + record.Amount;
             EncodePlayer(p, bytes);
             change.WriteAt(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
@@ -856,7 +865,7 @@ void FindOrAddPlayer(StoreVisit& v) {
     EncodePlayer(v.PlayerBase, read);
     PlayerRecord stored;
     if (platform::ReadExact(PlayerFileName, PlayerOffset(v.Player.RecordNo), now, sizeof now) == 0) {
-        DecodePlayer(now, stored);
+        DecodePlayerAt(now, v.Player.RecordNo, stored);
         EncodePlayer(stored, now);
         if (std::memcmp(now, read, sizeof now) == 0) {
             EncodePlayer(v.Player, now);
@@ -1329,9 +1338,9 @@ void PayDailyWinner(StoreVisit& v) {
         CountPlayers(v);
         const std::string winner = disk.TodayHighName.Str();
         PlayerRecord paid;
-        int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
+        int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
             if (!SameNameExactly(rec, winner)) return false;
-            DecodePlayer(rec, paid);
+            DecodePlayerAt(rec, index, paid);
             return true;
         });
         if (hit < 0) { // nobody to pay: the old day stays
@@ -1383,9 +1392,9 @@ void PayDailyWinner(StoreVisit& v) {
             CountPlayers(v);
             std::string winner = v.Stats.TodayHighName.Str();
             PlayerRecord paid;
-            int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t, const uint8_t* rec) {
+            int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
                 if (!SameNameExactly(rec, winner)) return false;
-                DecodePlayer(rec, paid);
+                DecodePlayerAt(rec, index, paid);
                 return true;
             });
             if (hit >= 0) {
@@ -1437,9 +1446,9 @@ namespace {
 // there is none.
 int32_t FindNamed(std::string_view name, PlayerRecord& record) {
     const std::string upper = UpperCase(name);
-    return ScanPlayers(0, RecordsToScan(), [&](int32_t, const uint8_t* rec) {
+    return ScanPlayers(0, RecordsToScan(), [&](int32_t index, const uint8_t* rec) {
         if (!SameNameAnyCase(rec, upper)) return false;
-        DecodePlayer(rec, record);
+        DecodePlayerAt(rec, index, record);
         return true;
     });
 }

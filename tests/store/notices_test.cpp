@@ -367,3 +367,39 @@ TEST(ShownTextTest, ControlBytesAreShownAsEscapes) {
 }
 
 } // namespace
+
+// A record whose number field names another place (a hand-mended file)
+// is still the caller's at its own place: the impossible balance stays
+// corrected through the new day's merge, and every write lands there, with
+// the right number, never on the record the field names.
+TEST_F(NoticeTest, ARecordNumberedForAnotherPlaceIsCorrectedAndWrittenAtItsOwn) {
+    StartRemote("Ann");
+    AddPlayers({{"Bob", 700, "01/01/20"}, {"Ann", 1500, "01/01/20"}});
+    WriteFile(kStats, UsedStats());
+    WriteFile(kFame, UsedFame());
+    WriteFile(kHigh, golden::NewHighScores());
+    Bytes damaged = FileBytes(kPlayers);
+    PutBytes(damaged, PlayerRecordSize + 0, Int16(0));    // Ann's number field says 0
+    PutBytes(damaged, PlayerRecordSize + 33, Real(1.5e38)); // and her balance is impossible
+    WriteFile(kPlayers, damaged);
+    const Bytes bob(damaged.begin(), damaged.begin() + PlayerRecordSize);
+
+    LoadAll();
+    ASSERT_EQ(RunUntilEnd([] { DailyPlayerCheck(StoreState); }), -1);
+    EXPECT_EQ(double(Player.TotalScore), 1000);
+    EXPECT_EQ(Player.RecordNo, 1);
+    Player.TotalScore = 1250;
+    ASSERT_EQ(RunUntilEnd([] { WritePlayer(StoreState); }), -1);
+
+    const Bytes now = FileBytes(kPlayers);
+    ASSERT_EQ(now.size(), 2u * PlayerRecordSize);
+    EXPECT_EQ(Bytes(now.begin(), now.begin() + PlayerRecordSize), bob);
+    PlayerRecord ann;
+    DecodePlayer(now.data() + PlayerRecordSize, ann);
+    EXPECT_EQ(ann.PlayerName.Str(), "Ann");
+    EXPECT_EQ(ann.RecordNo, 1);
+    EXPECT_EQ(double(ann.TotalScore), 1250);
+    EXPECT_EQ(StderrLines(),
+              std::vector<std::string>{"Pipstack: data\\PIPSTACK.Dat: record 1 (Ann): balance "
+                                       "1.5e+38 is impossible, loaded as 1000"});
+}
