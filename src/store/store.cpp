@@ -332,8 +332,12 @@ std::string Damage(const char* name, int size, FileState state) {
 // ---- Statistics ----
 
 // Brings the in-memory statistics up to the file's record (MergedStats);
-// the file's record is the new base.
-void MergeStats(StoreVisit& v, const StatsRecord& disk) {
+// the file's record, with the load's corrections, is the new base. (A
+// record the load could not take, or that was changed since, would
+// otherwise bring back values the game cannot have.)
+void MergeStats(StoreVisit& v, StatsRecord disk) {
+    Corrections told; // at the load, or by the damage notice
+    CorrectStats(disk, told);
     v.Stats = MergedStats(disk, v.Stats, v.StatsBase);
     v.StatsBase = disk;
 }
@@ -419,27 +423,31 @@ std::string VisitAfterToday(StoreVisit& v) {
 
 // The stored record of this player (the lock is held): at its own record
 // number, or, when the file changed under it (a new month started on
-// another node), wherever the name is now. False: not in the file.
+// another node), wherever the name is now, with the load's corrections
+// (changes merge onto values the game can have). False: not in the file.
 bool StoredPlayer(StoreVisit& v, PlayerRecord& record, PlayerRecord& stored) {
     CountPlayers(v);
+    bool found = false;
     if (record.RecordNo >= 0 && record.RecordNo < v.PlayerCount) {
         uint8_t bytes[PlayerRecordSize];
         int rc =
             platform::ReadExact(PlayerFileName, PlayerOffset(record.RecordNo), bytes, sizeof bytes);
         if (rc != 0) RunTimeError(rc, "read", PlayerFileName);
-        if (SameNameExactly(bytes, record.PlayerName.View())) {
-            DecodePlayerAt(bytes, record.RecordNo, stored);
-            return true;
-        }
+        found = SameNameExactly(bytes, record.PlayerName.View());
+        if (found) DecodePlayerAt(bytes, record.RecordNo, stored);
     }
-    std::string upper = UpperCase(record.PlayerName.Str());
-    int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
-        if (!SameNameAnyCase(rec, upper)) return false;
-        DecodePlayerAt(rec, index, stored);
-        return true;
-    });
-    if (hit < 0) return false;
-    record.RecordNo = static_cast<int16_t>(hit);
+    if (!found) {
+        std::string upper = UpperCase(record.PlayerName.Str());
+        int32_t hit = ScanPlayers(0, v.PlayerCount, [&](int32_t index, const uint8_t* rec) {
+            if (!SameNameAnyCase(rec, upper)) return false;
+            DecodePlayerAt(rec, index, stored);
+            return true;
+        });
+        if (hit < 0) return false;
+        record.RecordNo = static_cast<int16_t>(hit);
+    }
+    Corrections told; // at the caller's load
+    CorrectPlayer(stored, told);
     return true;
 }
 

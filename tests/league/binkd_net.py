@@ -511,10 +511,128 @@ def visit(binary, board, caller):
         os.close(slave)
 
 
+def look_at_standings(line_visit, t):
+    """The caller's side of a visit that only looks at the league: past the
+    title, L on the main menu, the standings' pause, Q on the main menu and
+    on the closing menu. Returns the standings screen's rows as shown."""
+    shown, asked = None, False
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        t.wait_for(lambda: line_visit.at_pause(t) or line_visit.prompt_is(t, '»')
+                   or t.closed, 'a prompt', timeout=30, quiet=0.3)
+        if t.closed:
+            break
+        screen = '\n'.join(t.screen.display)
+        if line_visit.at_pause(t):
+            if asked and shown is None:
+                if 'L E A G U E   S T A N D I N G S' not in screen:
+                    raise Failure('L on the main menu shows no standings:\n' + t.dump())
+                shown = list(t.screen.display)
+            t.send(' ')
+        elif 'Play Pipstack' in screen:
+            if shown is None:
+                if asked or 'L ─ League Standings' not in screen:
+                    raise Failure('the main menu offers no league standings (L) or L does'
+                                  ' nothing:\n' + t.dump())
+                asked = True
+                t.send('l')
+            else:
+                t.send('q')
+        elif 'Quit to BBS' in screen:
+            t.send('q')
+            break
+        else:
+            raise Failure('a menu this visit does not expect:\n' + t.dump())
+        mark = len(t.received)
+        t.wait_for(lambda: len(t.received) > mark or t.closed, 'the door\'s answer',
+                   timeout=10, quiet=0)
+    if shown is None:
+        raise Failure('the visit ended without the standings:\n' + t.dump())
+    return shown
+
+
+def standings_visit(binary, board, caller):
+    """One caller's visit on BOARD's door that looks at the league's
+    standings and quits; the standings screen the caller's terminal showed."""
+    line_visit, door = board_door(binary, board, caller)
+    master, slave, name = line_visit.pty_pair()
+    try:
+        door.start(env_line=name)
+        t = line_visit.Terminal(master)
+        t.door_ended = lambda: door.proc.poll() is not None
+        try:
+            shown = look_at_standings(line_visit, t)
+            code = door.wait(20)
+            t.pump(0.3)
+        except line_visit.Failure as e:
+            raise Failure('%s\'s visit on %s: %s' % (caller, board.name, e))
+        check(code == 0 and t.find('Compiled') is not None,
+              '%s looks at the league standings on %s\'s door and quits (exit %r)'
+              % (caller, board.name, code))
+        return shown
+    finally:
+        if door.proc and door.proc.poll() is None:
+            door.proc.kill()
+            door.proc.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def rendered(path):
+    """An ANSI file as an 80-column BBS terminal shows it: its rows."""
+    sys.path.insert(0, os.path.join(HERE, '..', 'e2e'))
+    import line_visit
+    screen = line_visit.AnsiBbsScreen(80, 25)
+    with open(path, 'rb') as f:
+        line_visit.AnsiBbsStream(screen).feed(f.read().decode('cp437'))
+    return list(screen.display)
+
+
+# Where the places stand (columns count from 1, as on the screen): the
+# door's standings screen and LEAGUE.ANS drawn from column 1. Each is the
+# rows of the ten places, the columns of a place's number, name and points,
+# and the row of this board's place.
+DOOR_STANDINGS = dict(rows=range(12, 22), number=(13, 15), name=(17, 45), points=(50, 66),
+                      place=(9, 17, 66))
+LEAGUE_ANS = dict(rows=range(9, 19), number=(10, 12), name=(14, 42), points=(46, 62),
+                  place=(20, 10, 64))
+
+
+def columns(row, span):
+    return row[span[0] - 1:span[1]].strip()
+
+
+def read_places(rows, layout, what):
+    """The places shown: (number, name, points) for each of the ten rows
+    with a name; a row without one may show only its number."""
+    places = []
+    for number, r in enumerate(layout['rows'], 1):
+        row = rows[r - 1]
+        shown = [columns(row, layout[k]) for k in ('number', 'name', 'points')]
+        if shown[0] not in ('', str(number)):
+            raise Failure('%s: row %d shows place %r, not %d:\n%s'
+                          % (what, r, shown[0], number, '\n'.join(rows)))
+        if shown[1] or shown[2]:
+            places.append((shown[0], shown[1], shown[2]))
+    return places
+
+
+def place_line(rows, layout):
+    r, first, last = layout['place']
+    return rows[r - 1][first - 1:last].strip()
+
+
+def without_place_line(rows, layout):
+    return [row for r, row in enumerate(rows, 1) if r != layout['place'][0]]
+
+
 def league(net, binary, sysop):
     """The league's month from the visits to every board's standings: each
     board plays, the members export and poll, the hub merges and exports,
-    the members poll and import; every board then holds the same standings."""
+    the members poll and import; every board then holds the same standings,
+    shows them to a caller who presses L on the door's main menu and
+    writes them into its LEAGUE.ANS at that visit's end, each board with
+    its own place."""
     hub, members = net.hub, net.members()
     boards = [hub] + members
 
@@ -541,6 +659,16 @@ def league(net, binary, sysop):
     callers = {hub: 'Hana Hub', net.member1: 'Ann One', net.member2: 'Bob Two'}
     for board, caller in callers.items():
         visit(binary, board, caller)
+    # A visit's end writes LEAGUE.ANS beside PST_TOP.ANS; before any
+    # standings came, it says so.
+    for board in boards:
+        ans = os.path.join(board.door, 'LEAGUE.ANS')
+        check(os.path.isfile(ans) and os.path.isfile(os.path.join(board.door, 'PST_TOP.ANS')),
+              '%s\'s visit wrote LEAGUE.ANS beside PST_TOP.ANS' % board.name)
+        rows = rendered(ans)
+        check(read_places(rows, LEAGUE_ANS, ans) == []
+              and place_line(rows, LEAGUE_ANS) == 'No standings yet',
+              '%s\'s LEAGUE.ANS has no standings yet' % board.name)
 
     (export_line, import_line), = [readme_block('member crontab')]
     hub_line, = readme_block('hub crontab')
@@ -555,9 +683,13 @@ def league(net, binary, sysop):
         check(files_in(member.inbound) == [], '%s\'s import took the standings from the inbound'
               % member.name)
 
-    shows = {}
+    shows, own_place = {}, {}
     for board in boards:
         out = run_line(board, 'pipstack-sysop --dir /var/games/pipstack league show', sysop)[0]
+        here = re.findall(r'^\s+(\d+)\. .* \((\S+)\) \d+  <- this board$', out, re.M)
+        check(len(here) == 1 and here[0][1] == board.address,
+              '%s\'s standings mark its own board: %r' % (board.name, here))
+        own_place[board] = here[0][0]
         shows[board] = out.replace('  <- this board', '')
     print(shows[hub])
     for board, caller in callers.items():
@@ -572,6 +704,51 @@ def league(net, binary, sysop):
         check(shows[member] == shows[hub], '%s shows the standings the hub shows' % member.name)
         check(files_in(member.insecure) == [], '%s\'s insecure inbound stayed empty'
               % member.name)
+
+    # The players as the door shows them: the name and the board in the 29
+    # cells of a name (the name cut to 15), the points with thousands
+    # separated, in the order league show lists them.
+    players = re.findall(r'^\s+(\d+)\. (.+) of (.+) (\d+)$',
+                         shows[hub].split('\nPlayers:\n', 1)[1], re.M)
+    check(len(players) == len(callers), 'league show lists the %d players: %r'
+          % (len(callers), players))
+    expected = [(number, ('%s │ %s' % (name[:15], board_name))[:29],
+                 '{:,}'.format(int(points))) for number, name, board_name, points in players]
+    place_lines = {board: 'This board: place %s of %d' % (own_place[board], len(boards))
+                   for board in boards}
+
+    # One more visit on each board: L on the main menu shows the league's
+    # standings; every board shows the same top ten, and its own place.
+    screens = {board: standings_visit(binary, board, caller) for board, caller in callers.items()}
+    for board in boards:
+        what = '%s\'s door' % board.name
+        check(read_places(screens[board], DOOR_STANDINGS, what) == expected,
+              '%s shows the players and points league show lists: %r'
+              % (what, read_places(screens[board], DOOR_STANDINGS, what)))
+        check(place_line(screens[board], DOOR_STANDINGS) == place_lines[board],
+              '%s shows its own place: %r' % (what, place_line(screens[board], DOOR_STANDINGS)))
+    for member in members:
+        check(without_place_line(screens[member], DOOR_STANDINGS)
+              == without_place_line(screens[hub], DOOR_STANDINGS),
+              '%s\'s door shows the standings screen the hub\'s shows' % member.name)
+
+    # Those visits' ends wrote LEAGUE.ANS with the same standings.
+    pictures = {}
+    for board in boards:
+        ans = os.path.join(board.door, 'LEAGUE.ANS')
+        check(os.path.isfile(ans), '%s has LEAGUE.ANS' % board.name)
+        pictures[board] = rendered(ans)
+        check(read_places(pictures[board], LEAGUE_ANS, ans) == expected,
+              '%s\'s LEAGUE.ANS holds the players and points the door showed: %r'
+              % (board.name, read_places(pictures[board], LEAGUE_ANS, ans)))
+        check(place_line(pictures[board], LEAGUE_ANS) == place_lines[board],
+              '%s\'s LEAGUE.ANS gives its own place: %r'
+              % (board.name, place_line(pictures[board], LEAGUE_ANS)))
+    print('\n'.join(pictures[hub]).rstrip())
+    for member in members:
+        check(without_place_line(pictures[member], LEAGUE_ANS)
+              == without_place_line(pictures[hub], LEAGUE_ANS),
+              '%s\'s LEAGUE.ANS shows what the hub\'s shows' % member.name)
 
 
 MODES = {'transport': transport, 'cleanup': cleanup, 'hang': hang, 'league': league}

@@ -13,6 +13,7 @@
 #include "flow/flow.h"
 #include "platform/console.h"
 #include "store/store_fixture.h"
+#include "store/rules.h"
 #include "store/visit_log.h"
 
 namespace {
@@ -402,4 +403,39 @@ TEST_F(NoticeTest, ARecordNumberedForAnotherPlaceIsCorrectedAndWrittenAtItsOwn) 
     EXPECT_EQ(StderrLines(),
               std::vector<std::string>{"Pipstack: data\\PIPSTACK.Dat: record 1 (Ann): balance "
                                        "1.5e+38 is impossible, loaded as 1000"});
+}
+
+// A statistics file the load could not take (a record and more) is still
+// merged when the new day pays the daily winner: what it holds beyond what
+// the game produces comes in corrected, and is written so.
+TEST_F(NoticeTest, AStatisticsFileMergedAtTheNewDayBringsNoImpossibleValueBack) {
+    StartRemote("Ann");
+    AddPlayers({{"Ann", 1500}});
+    StatsRecord s;
+    StatsDefaults(s);
+    s.TurnsPerDay = 15104;
+    s.Jackpot = 1.7e38;
+    s.TodayHighName = "Ann";
+    s.TodayHighDate = "12/12/26";
+    Bytes file(StatsRecordSize + 10, 0);
+    EncodeStats(s, file.data());
+    WriteFile(kStats, file);
+    WriteFile(kFame, UsedFame());
+    WriteFile(kHigh, golden::NewHighScores());
+
+    ASSERT_EQ(RunUntilEnd([] {
+                  LoadStats(StoreState);
+                  FindOrAddPlayer(fake::CallerVisit());
+                  PayDailyWinner(StoreState);
+              }),
+              -1);
+    EXPECT_EQ(double(Player.TotalScore), 6500); // the winner's bonus, paid
+    EXPECT_EQ(Stats.TurnsPerDay, 50);
+    EXPECT_EQ(double(Stats.Jackpot), 10000);
+    const Bytes now = FileBytes(kStats);
+    ASSERT_EQ(now.size(), std::size_t{StatsRecordSize});
+    DecodeStats(now.data(), s);
+    EXPECT_EQ(s.TurnsPerDay, 50);
+    EXPECT_EQ(double(s.Jackpot), 10000);
+    EXPECT_EQ(s.TodayHighDate.Str(), "12/13/26");
 }
