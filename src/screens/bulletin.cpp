@@ -3,6 +3,7 @@
 // to column 66: a six-row header with the title box, then the frame and
 // one row per place.
 #include <string>
+#include <vector>
 
 #include "door/session.h"
 #include "platform/shared_files.h"
@@ -130,27 +131,51 @@ AnsiPicture& TextRow(AnsiPicture& pic, std::string text) {
     DarkGrey(RowStart(pic), std::string(1, LeftHalf)).Sgr(kYellow, text);
     return GreyCell(DarkGrey(pic, std::string(1, RightHalf)));
 }
-} // namespace
 
-std::string TopBulletinText(const HighScoreTable& table) {
+// A place of a bulletin's top ten: the name (at most 29 cells) and points.
+struct Place {
+    std::string Name;
+    double Points;
+};
+
+// A whole bulletin: the header with the title, then in the frame a row
+// for each of the ten places (an empty one where places runs out) and,
+// when line is not empty, that line below them.
+std::string BulletinText(const std::string& title, const std::vector<Place>& places,
+                         const std::string& line) {
     AnsiPicture pic;
-    Header(pic, std::string(ProgramName) + " Top Ten");
+    Header(pic, title);
     FrameRow(pic, LowerHalf).LineEnd();
     EmptyRow(pic).LineEnd();
-    for (int place = 1; place <= 10; ++place)
-        EntryRow(pic, place, table.HighNames[place - 1].Str(), table.HighScores[place - 1])
-            .LineEnd();
+    for (std::size_t k = 0; k < 10; ++k) {
+        if (k < places.size())
+            EntryRow(pic, static_cast<int>(k + 1), places[k].Name, places[k].Points).LineEnd();
+        else
+            EmptyRow(pic).LineEnd();
+    }
     EmptyRow(pic).LineEnd();
+    if (!line.empty()) TextRow(pic, line).LineEnd();
     FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
     return pic.Bytes();
 }
 
-void WriteTopBulletin(const HighScoreTable& table) {
-    std::string text = TopBulletinText(table);
+void WriteBulletin(const char* name, const std::string& text) {
     // Whole or not at all: a BBS showing the bulletin meanwhile reads the
     // old picture or the new one.
-    int rc = platform::ReplaceWhole(BulletinFileName, text.data(), text.size());
-    if (rc != 0) RunTimeError(rc, "write", BulletinFileName);
+    int rc = platform::ReplaceWhole(name, text.data(), text.size());
+    if (rc != 0) RunTimeError(rc, "write", name);
+}
+} // namespace
+
+std::string TopBulletinText(const HighScoreTable& table) {
+    std::vector<Place> places;
+    for (int k = 0; k < 10; ++k)
+        places.push_back({table.HighNames[k].Str(), table.HighScores[k]});
+    return BulletinText(std::string(ProgramName) + " Top Ten", places, "");
+}
+
+void WriteTopBulletin(const HighScoreTable& table) {
+    WriteBulletin(BulletinFileName, TopBulletinText(table));
 }
 
 std::string LeagueEntryName(const StandingsPacket& s, std::size_t k) {
@@ -171,26 +196,12 @@ std::string LeaguePlaceText(const StandingsPacket& s, const FtnAddress& thisBoar
 }
 
 std::string LeagueBulletinText(const StandingsPacket& standings, const FtnAddress& thisBoard) {
-    AnsiPicture pic;
-    Header(pic, "League Top Ten");
-    FrameRow(pic, LowerHalf).LineEnd();
-    EmptyRow(pic).LineEnd();
-    for (std::size_t k = 0; k < 10; ++k) {
-        if (k < standings.Players.size())
-            EntryRow(pic, static_cast<int>(k + 1), LeagueEntryName(standings, k),
-                     standings.Players[k].Player.Points)
-                .LineEnd();
-        else
-            EmptyRow(pic).LineEnd();
-    }
-    EmptyRow(pic).LineEnd();
-    TextRow(pic, "  " + LeaguePlaceText(standings, thisBoard)).LineEnd();
-    FrameRow(pic, UpperHalf).Sgr(kPlain).Back(255).LineEnd();
-    return pic.Bytes();
+    std::vector<Place> places;
+    for (std::size_t k = 0; k < 10 && k < standings.Players.size(); ++k)
+        places.push_back({LeagueEntryName(standings, k), standings.Players[k].Player.Points});
+    return BulletinText("League Top Ten", places, "  " + LeaguePlaceText(standings, thisBoard));
 }
 
 void WriteLeagueBulletin(const StandingsPacket& standings, const FtnAddress& thisBoard) {
-    std::string text = LeagueBulletinText(standings, thisBoard);
-    int rc = platform::ReplaceWhole(LeagueBulletinFileName, text.data(), text.size());
-    if (rc != 0) RunTimeError(rc, "write", LeagueBulletinFileName);
+    WriteBulletin(LeagueBulletinFileName, LeagueBulletinText(standings, thisBoard));
 }
