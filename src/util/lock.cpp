@@ -103,20 +103,23 @@ bool HoldingNodeLock() {
     return TheUtil.Held.Depth > 0 && TheUtil.Lock.Held();
 }
 
-NodeLock::NodeLock(std::string_view noticeName) {
+namespace {
+// A NodeLock scope begins: the lock taken unless an outer scope holds it.
+void EnterLockScope(std::string_view noticeName, Leftovers leftovers) {
     if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
         TheUtil.Held.Depth = 0;
-        LockForWrite(noticeName);
+        LockForWrite(noticeName, leftovers);
     }
     ++TheUtil.Held.Depth;
 }
+} // namespace
+
+NodeLock::NodeLock(std::string_view noticeName) {
+    EnterLockScope(noticeName, Leftovers::Finish);
+}
 
 NodeLock::NodeLock(Leftovers leftovers) {
-    if (TheUtil.Held.Depth == 0 || !TheUtil.Lock.Held()) {
-        TheUtil.Held.Depth = 0;
-        LockForWrite("", leftovers);
-    }
-    ++TheUtil.Held.Depth;
+    EnterLockScope("", leftovers);
 }
 
 NodeLock::~NodeLock() {
