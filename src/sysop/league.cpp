@@ -101,6 +101,23 @@ std::vector<Arrived> ReadInbound(SysopIo& io, const LeagueConfig& config) {
     return arrived;
 }
 
+// The packets that passed their checks, the oldest first: each newer one
+// from a sender then replaces the one before it.
+template <class Packet> void OldestFirst(std::vector<std::pair<Packet, Arrived>>& good) {
+    std::stable_sort(good.begin(), good.end(), [](const auto& a, const auto& b) {
+        return a.first.Header.Sequence < b.first.Header.Sequence;
+    });
+}
+
+// A packet whose sequence number is not above the last one applied from
+// its sender is refused (true).
+bool RefusedAsOld(SysopIo& io, const std::string& path, uint64_t sequence, uint64_t last) {
+    if (sequence > last) return false;
+    Refuse(io, path, "sequence " + std::to_string(sequence) + " is not above the last applied, " +
+                         std::to_string(last));
+    return true;
+}
+
 int KeyGen(const std::vector<std::string>& args, SysopIo& io) {
     std::string file;
     if (args.size() > 2) return Misused(io, "league", "keygen takes at most one file");
@@ -167,18 +184,10 @@ int Import(SysopIo& io) {
         else
             good.push_back({std::move(s), std::move(a)});
     }
-    // The oldest first: each newer one then replaces it.
-    std::stable_sort(good.begin(), good.end(), [](const auto& a, const auto& b) {
-        return a.first.Header.Sequence < b.first.Header.Sequence;
-    });
+    OldestFirst(good);
     int applied = 0;
     for (const auto& [s, a] : good) {
-        if (s.Header.Sequence <= state.AppliedFrom(config.Hub)) {
-            Refuse(io, a.Path, "sequence " + std::to_string(s.Header.Sequence) +
-                                   " is not above the last applied, " +
-                                   std::to_string(state.AppliedFrom(config.Hub)));
-            continue;
-        }
+        if (RefusedAsOld(io, a.Path, s.Header.Sequence, state.AppliedFrom(config.Hub))) continue;
         if (PutLeagueFile(LeagueStandingsFile, a.Bytes) != 0)
             return Fail(io, std::string("league: cannot write ") + LeagueStandingsFile);
         state.SetApplied(config.Hub, s.Header.Sequence);
@@ -260,17 +269,11 @@ int HubImport(SysopIo& io) {
         else
             good.push_back({std::move(p), std::move(a)});
     }
-    std::stable_sort(good.begin(), good.end(), [](const auto& a, const auto& b) {
-        return a.first.Header.Sequence < b.first.Header.Sequence;
-    });
+    OldestFirst(good);
     std::vector<std::string> applied;
     for (auto& [p, a] : good) {
-        const uint64_t last = state.AppliedFrom(p.Header.From);
-        if (p.Header.Sequence <= last) {
-            Refuse(io, a.Path, "sequence " + std::to_string(p.Header.Sequence) +
-                                   " is not above the last applied, " + std::to_string(last));
+        if (RefusedAsOld(io, a.Path, p.Header.Sequence, state.AppliedFrom(p.Header.From)))
             continue;
-        }
         state.SetApplied(p.Header.From, p.Header.Sequence);
         LeagueLog("applied " + p.Header.From.Text() + "'s month of sequence " +
                   std::to_string(p.Header.Sequence));
