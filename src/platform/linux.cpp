@@ -183,6 +183,15 @@ void Handle(int sig, void (*handler)(int), int flags = 0) {
     ::sigaction(sig, &sa, nullptr);
 }
 
+// The termination signals ask the program to stop (a second one ends it
+// at once); a write to a closed pipe is an error, not the end.
+void HandleStopSignals() {
+    Handle(SIGTERM, OnStopSignal);
+    Handle(SIGHUP, OnStopSignal);
+    Handle(SIGINT, OnStopSignal);
+    Handle(SIGPIPE, SIG_IGN);
+}
+
 bool HasDefaultAction(int sig) {
     struct sigaction old {};
     return ::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
@@ -289,10 +298,7 @@ void InstallLinuxPlatform(ConsoleEcho typedEcho, const Environment& env) {
         SetScreenWatcher(DumpScreen);
     }
 
-    Handle(SIGTERM, OnStopSignal);
-    Handle(SIGHUP, OnStopSignal);
-    Handle(SIGINT, OnStopSignal);
-    Handle(SIGPIPE, SIG_IGN);
+    HandleStopSignals();
     if (Host.View) Handle(SIGWINCH, OnResize);
     // Handlers a sanitizer put in place are left to it.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
@@ -305,10 +311,7 @@ void InstallMaintenancePlatform(const Environment& env) {
     InstallTestHooks({env.Trace});
     SetClock(&Host.System);
     SetSysopNote(NoteToStderr);
-    Handle(SIGTERM, OnStopSignal);
-    Handle(SIGHUP, OnStopSignal);
-    Handle(SIGINT, OnStopSignal);
-    Handle(SIGPIPE, SIG_IGN);
+    HandleStopSignals();
     std::atexit(RestoreAtExit);
 }
 
