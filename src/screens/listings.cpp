@@ -52,6 +52,21 @@ void DrawListing(const std::string& title, const std::vector<Cells>& body) {
     DrawPanelRow(kListing, PanelRow::BottomEdge, {}, RowEnd::StayOnRow);
 }
 
+// A listing of ten places: the row above the column heads (first), the
+// heads, the places' numbers; the names and scores are written into it
+// after (WritePlace, rows 12 to 21).
+void DrawPlacesListing(const std::string& title, Cells first) {
+    const uint8_t blue = Colour(1, 0);
+    std::vector<Cells> body;
+    body.push_back(std::move(first));
+    body.push_back(BodyLine({{20, "Name", blue}, {54, "Score", blue}}));
+    body.push_back(BodyLine({}));
+    for (int k = 1; k <= 10; ++k)
+        body.push_back(BodyLine({{k == 10 ? 13 : 14, std::to_string(k), blue}}));
+    body.push_back(BodyLine({}));
+    DrawListing(title, body);
+}
+
 // An eight-row panel around a box of one line.
 void DrawSmallPanel(const PanelShape& p, const Cells& line) {
     DrawPanelRow(p, PanelRow::TopEdge);
@@ -88,15 +103,8 @@ void ShowHighScores(StoreVisit& store) {
     RebuildHighScores(store);
     const HighScoreTable& table = store.HighScores;
     ResetScreen();
-    const uint8_t blue = Colour(1, 0);
-    std::vector<Cells> body;
-    body.push_back(BodyLine({}));
-    body.push_back(BodyLine({{20, "Name", blue}, {54, "Score", blue}}));
-    body.push_back(BodyLine({}));
-    for (int k = 1; k <= 10; ++k)
-        body.push_back(BodyLine({{k == 10 ? 13 : 14, std::to_string(k), blue}}));
-    body.push_back(BodyLine({}));
-    DrawListing(std::string(13, ' ') + "H I G H   S C O R E S" + std::string(13, ' '), body);
+    DrawPlacesListing(std::string(13, ' ') + "H I G H   S C O R E S" + std::string(13, ' '),
+                      BodyLine({}));
 
     for (int k = 1; k <= 10; ++k) {
         const std::string name = table.HighNames[k - 1].Str();
@@ -109,18 +117,11 @@ void ShowHighScores(StoreVisit& store) {
 
 void ShowLeagueStandings(const StandingsPacket& standings, const FtnAddress& thisBoard) {
     ResetScreen();
-    const uint8_t blue = Colour(1, 0);
     // As the high scores, with this board's place above the names (the
     // last row is the pause prompt's).
-    std::vector<Cells> body;
-    body.push_back(BodyLine({{17, LeaguePlaceText(standings, thisBoard), Colour(14, 0)}}));
-    body.push_back(BodyLine({{20, "Name", blue}, {54, "Score", blue}}));
-    body.push_back(BodyLine({}));
-    for (int k = 1; k <= 10; ++k)
-        body.push_back(BodyLine({{k == 10 ? 13 : 14, std::to_string(k), blue}}));
-    body.push_back(BodyLine({}));
-    DrawListing(std::string(7, ' ') + "L E A G U E   S T A N D I N G S" + std::string(7, ' '),
-                body);
+    DrawPlacesListing(
+        std::string(7, ' ') + "L E A G U E   S T A N D I N G S" + std::string(7, ' '),
+        BodyLine({{17, LeaguePlaceText(standings, thisBoard), Colour(14, 0)}}));
     for (std::size_t k = 0; k < 10 && k < standings.Players.size(); ++k)
         WritePlace(17, 12 + static_cast<int>(k), k == 0 ? 15 : 9, LeagueEntryName(standings, k),
                    standings.Players[k].Player.Points);
