@@ -27,7 +27,7 @@ std::string Bytes(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " byte" : " bytes");
 }
 
-// A finding about the whole file.
+// A finding about the whole file (a record's finding adds its place).
 CheckFinding FileFinding(Fault kind, const std::string& file, std::string what,
                          std::string repair) {
     CheckFinding f;
@@ -125,13 +125,9 @@ FileVerdict JudgePlayerFile(const std::string& bytes, const std::string& file,
         DecodePlayer(At(bytes, i * PlayerRecordSize), p);
         auto finding = [&](Fault kind, std::string what, std::string repair,
                            std::string advice = "") {
-            CheckFinding f;
-            f.Kind = kind;
-            f.File = file;
+            CheckFinding f = FileFinding(kind, file, std::move(what), std::move(repair));
             f.Record = index;
             f.Name = ShownName(p.PlayerName.View());
-            f.What = std::move(what);
-            f.Repair = std::move(repair);
             f.Advice = std::move(advice);
             v.Findings.push_back(std::move(f));
         };
