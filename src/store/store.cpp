@@ -1431,12 +1431,14 @@ void RecordTodayHigh(StoreVisit& v) {
 
 namespace {
 // The records of the player file for a scan of the sysop's: none without
-// a file; a file that is there and cannot be opened is an error.
+// a file; a file that is there and cannot be opened is an error. Else
+// every record: ScanPlayers stops at the last whole one the file holds
+// when it opens it.
 int32_t RecordsToScan() {
     int rc = OpenError(PlayerFileName);
     if (rc == platform::DosFileNotFound) return 0;
     if (rc != 0) RunTimeError(rc, "open", PlayerFileName);
-    return PlayerFileCount();
+    return INT32_MAX;
 }
 } // namespace
 
