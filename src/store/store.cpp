@@ -1509,10 +1509,20 @@ PlayerChange ChangePlayer(StoreVisit& v, std::string_view name,
 PlayerChange RenamePlayer(StoreVisit& v, std::string_view name, std::string_view newName) {
     {
         NodeLock hold(PlayerFileName);
-        PlayerRecord record, other;
-        const int32_t hit = FindNamed(name, record);
+        // One scan: the player's record and the first record of the new
+        // name (each as FindNamed finds it).
+        const std::string upper = UpperCase(name), upperNew = UpperCase(newName);
+        PlayerRecord record;
+        int32_t hit = -1, taken = -1;
+        ScanPlayers(0, RecordsToScan(), [&](int32_t index, const uint8_t* rec) {
+            if (hit < 0 && SameNameAnyCase(rec, upper)) {
+                hit = index;
+                DecodePlayerAt(rec, index, record);
+            }
+            if (taken < 0 && SameNameAnyCase(rec, upperNew)) taken = index;
+            return hit >= 0 && taken >= 0;
+        });
         if (hit < 0) return PlayerChange::NoSuchPlayer;
-        const int32_t taken = FindNamed(newName, other);
         if (taken >= 0 && taken != hit) return PlayerChange::NameTaken;
         const std::string old = record.PlayerName.Str();
         record.PlayerName = newName;
