@@ -100,11 +100,7 @@ bool LockedRateOf(std::string text, int32_t& rate) {
     return true;
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using fuzz::Upper;
 
 struct Described {
     std::string Config;

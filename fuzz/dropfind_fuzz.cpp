@@ -42,11 +42,7 @@ const char* const kNames[16] = {
     "PCBOARD.SYS",  "DORINFO1.DEF",  "DORINFO2.DEF",  "DORINFO12.DEF", "DORINFO0.DEF",
     "DORINFO.DEF",  "DORINFOX.DEF",  "visit.drop",    "users.bak",    "DORINFO1.DEFX"};
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using fuzz::Upper;
 
 std::string Cased(std::string s, uint8_t bits) {
     for (std::size_t i = 0; i < s.size(); ++i) {

@@ -86,11 +86,7 @@ void Choose(fuzz::InputReader& in, Variable& v, const std::vector<std::string>& 
     ::setenv(v.Name, v.Value.c_str(), 1);
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
+using fuzz::Upper;
 
 bool AllDigits(const std::string& s) {
     return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;

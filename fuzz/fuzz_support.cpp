@@ -19,6 +19,12 @@ void Fail(const char* file, int line, const char* cond, const std::string& note)
     std::abort();
 }
 
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 std::string Show(std::string_view bytes) {
     std::string s;
     for (unsigned char c : bytes) {

@@ -23,6 +23,10 @@ namespace fuzz {
 // Printable form of bytes for messages.
 std::string Show(std::string_view bytes);
 
+// ASCII letters in upper case, every other byte as it is: the targets'
+// own, apart from the door's.
+std::string Upper(std::string s);
+
 // The input as bytes.
 inline std::string_view Bytes(const uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

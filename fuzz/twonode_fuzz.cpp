@@ -57,11 +57,7 @@ constexpr const char* kStats = "data/Stats.Dat";
 constexpr const char* kFame = "data/HallFame.Dat";
 const std::string kOtherCaller = "Other Node Caller";
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
+using fuzz::Upper;
 
 std::string ReadAll(const char* name) {
     std::string s;
