@@ -17,6 +17,7 @@
 #include "store/rules.h"
 #include "store/store.h"
 #include "sysop/shared.h"
+#include "util/lock.h"
 
 namespace {
 
@@ -352,10 +353,18 @@ int LeagueCommand(const std::vector<std::string>& args, SysopIo& io) {
     const std::string& sub = args[0];
     if (sub == "keygen") return KeyGen(args, io);
     if (args.size() > 1) return Misused(io, "league", "unexpected argument " + ShownArgument(args[1]));
-    if (sub == "export") return Export(io);
-    if (sub == "import") return Import(io);
-    if (sub == "hub-import") return HubImport(io);
-    if (sub == "hub-export") return HubExport(io);
     if (sub == "show") return Show(io);
-    return Misused(io, "league", "no league command " + ShownArgument(sub));
+    int (*const run)(SysopIo&) = sub == "export"       ? Export
+                                 : sub == "import"     ? Import
+                                 : sub == "hub-import" ? HubImport
+                                 : sub == "hub-export" ? HubExport
+                                                       : nullptr;
+    if (run == nullptr) return Misused(io, "league", "no league command " + ShownArgument(sub));
+    // A run that changes the league's files runs whole under the node
+    // lock: runs started at one moment (a cron line and the BBS's event)
+    // take turns, so that neither writes the sequence numbers over the
+    // other's, and an export reads the player file as no game leaves it
+    // half-written.
+    NodeLock hold;
+    return run(io);
 }

@@ -10,6 +10,7 @@
 #include "store/league_files.h"
 #include "store/league_packet.h"
 #include "sysop/sysop_fixture.h"
+#include "util/other_node_lock.h"
 
 namespace {
 
@@ -321,4 +322,37 @@ TEST_F(League, WithoutLeagueCfgEachCommandSaysSo) {
               "pipstack-sysop: league: export is a member's; the hub runs hub-export\n");
 }
 
+// Each run that changes the league's files waits for the node lock and
+// does its work only once it is let go, so that two runs at one moment
+// take turns (the sequence numbers of one never written over the other's).
+TEST_F(League, RunsThatChangeTheLeagueWaitForTheNodeLock) {
+    Players(m1_, {{"Ann", 5000}});
+    Players(hub_, {{"Hana", 3000}});
+    const struct {
+        Board* board;
+        const char* command;
+        const char* written; // in the board's directory, by this run
+    } runs[] = {{&m1_, "export", "data/League/State"},
+                {&hub_, "hub-import", "data/League/Standings.psl"},
+                {&hub_, "hub-export", "out/00fa0014.flo"},
+                {&m1_, "import", "data/League/Standings.psl"}};
+    uint64_t at = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.command);
+        fs::current_path(run.board->Dir);
+        locktest::OtherNodeLock other;
+        ASSERT_TRUE(other.Held());
+        at = clock.Millis() + 4000;
+        locktest::ReleaseWhen(clock, other, at);
+        fs::current_path(root_);
+        EXPECT_FALSE(fs::exists(run.board->Dir + "/" + run.written));
+        SysopRun r = OnBoard(*run.board, {run.command});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_GE(clock.Millis(), at);
+        EXPECT_TRUE(fs::exists(run.board->Dir + "/" + run.written));
+        Deliver();
+    }
+}
+
 } // namespace
+
