@@ -490,8 +490,9 @@ def board_door(binary, board, caller):
     return line_visit, BoardDoor()
 
 
-def visit(binary, board, caller):
-    """One caller's whole visit on BOARD's door: one game played."""
+def on_door(binary, board, caller, play):
+    """Runs BOARD's door for CALLER on a pseudo-terminal, with play(line_visit,
+    t, door) as the caller's side; what play returns, the door ended."""
     line_visit, door = board_door(binary, board, caller)
     master, slave, name = line_visit.pty_pair()
     try:
@@ -499,16 +500,22 @@ def visit(binary, board, caller):
         t = line_visit.Terminal(master)
         t.door_ended = lambda: door.proc.poll() is not None
         try:
-            code = line_visit.play_visit(t, door)
+            return play(line_visit, t, door)
         except line_visit.Failure as e:
             raise Failure('%s\'s visit on %s: %s' % (caller, board.name, e))
-        check(code == 0, '%s plays a game on %s\'s door (exit %r)' % (caller, board.name, code))
     finally:
         if door.proc and door.proc.poll() is None:
             door.proc.kill()
             door.proc.wait()
         os.close(master)
         os.close(slave)
+
+
+def visit(binary, board, caller):
+    """One caller's whole visit on BOARD's door: one game played."""
+    code = on_door(binary, board, caller,
+                   lambda line_visit, t, door: line_visit.play_visit(t, door))
+    check(code == 0, '%s plays a game on %s\'s door (exit %r)' % (caller, board.name, code))
 
 
 def look_at_standings(line_visit, t):
@@ -554,28 +561,15 @@ def look_at_standings(line_visit, t):
 def standings_visit(binary, board, caller):
     """One caller's visit on BOARD's door that looks at the league's
     standings and quits; the standings screen the caller's terminal showed."""
-    line_visit, door = board_door(binary, board, caller)
-    master, slave, name = line_visit.pty_pair()
-    try:
-        door.start(env_line=name)
-        t = line_visit.Terminal(master)
-        t.door_ended = lambda: door.proc.poll() is not None
-        try:
-            shown = look_at_standings(line_visit, t)
-            code = door.wait(20)
-            t.pump(0.3)
-        except line_visit.Failure as e:
-            raise Failure('%s\'s visit on %s: %s' % (caller, board.name, e))
+    def play(line_visit, t, door):
+        shown = look_at_standings(line_visit, t)
+        code = door.wait(20)
+        t.pump(0.3)
         check(code == 0 and t.find('Compiled') is not None,
               '%s looks at the league standings on %s\'s door and quits (exit %r)'
               % (caller, board.name, code))
         return shown
-    finally:
-        if door.proc and door.proc.poll() is None:
-            door.proc.kill()
-            door.proc.wait()
-        os.close(master)
-        os.close(slave)
+    return on_door(binary, board, caller, play)
 
 
 def rendered(path):
